@@ -4,15 +4,12 @@
 #include <QEvent>
 #include <QFont>
 #include <QHBoxLayout>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "tqread/app/about_dialog.h"
-#include "tqread/app/program_icon.h"
+#include "tqread/app/identity.h"
 #include "tqread/app/request_channel.h"
 
 namespace trk::tqread::app {
@@ -20,7 +17,7 @@ namespace trk::tqread::app {
 MainDialog::MainDialog(CommandLine commandLine, Clock& clock, QDBusConnection bus, TrayAvailableFn trayAvailable,
                        QWidget* parent)
     : QDialog(parent),
-      log_(new QListWidget(this)),
+      log_(new qtsupport::LogList(kMaxLogLines, this)),
       progress_(new QProgressBar(this)),
       convert_(new QPushButton(text::kConvert, this)),
       tray_(new QSystemTrayIcon(this)),
@@ -46,7 +43,7 @@ MainDialog::MainDialog(CommandLine commandLine, Clock& clock, QDBusConnection bu
   connect(convert_, &QPushButton::clicked, this, [this] { controller_.ConvertPressed(); });
 
   auto* about = new QAction(text::kAboutCommand, this);
-  connect(about, &QAction::triggered, this, [this] { AboutDialog(this).exec(); });
+  connect(about, &QAction::triggered, this, [this] { qtsupport::AboutBox(this, AboutTRKTQRead()).exec(); });
   addAction(about);
   setContextMenuPolicy(Qt::ActionsContextMenu);
 
@@ -66,14 +63,8 @@ MainDialog::MainDialog(CommandLine commandLine, Clock& clock, QDBusConnection bu
   resize(640, 320);
 }
 
-// At most the newest 100 lines; the list follows the newest line only while
-// it was in view, so reading older lines is not disturbed.
 void MainDialog::AddLogLine(const std::string& line) {
-  const QScrollBar* bar = log_->verticalScrollBar();
-  const bool newestInView = bar->value() == bar->maximum();
-  while (log_->count() >= kMaxLogLines) delete log_->takeItem(0);
-  log_->addItem(QString::fromStdString(line));
-  if (newestInView) log_->scrollToBottom();
+  log_->AddLine(QString::fromStdString(line));
   log_->repaint();
 }
 

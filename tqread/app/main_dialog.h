@@ -15,9 +15,9 @@
 
 #include <functional>
 
+#include "platform/qt/log_list.h"
 #include "tqread/app/reader_controller.h"
 
-class QListWidget;
 class QProgressBar;
 class QPushButton;
 
@@ -37,7 +37,7 @@ class MainDialog final : public QDialog, public ReaderScreen {
   void Start() { controller_.Start(); }
   int exitStatus() const { return exitStatus_; }
 
-  QListWidget* logList() const { return log_; }
+  qtsupport::LogList* logList() const { return log_; }
   QProgressBar* progressBar() const { return progress_; }
   QPushButton* convertButton() const { return convert_; }
   QSystemTrayIcon* trayIcon() const { return tray_; }
@@ -56,7 +56,7 @@ class MainDialog final : public QDialog, public ReaderScreen {
   void HideInTray();
   void TrayActivated(QSystemTrayIcon::ActivationReason reason);
 
-  QListWidget* log_;
+  qtsupport::LogList* log_;
   QProgressBar* progress_;
   QPushButton* convert_;
   QSystemTrayIcon* tray_;

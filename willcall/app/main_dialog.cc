@@ -3,16 +3,14 @@
 #include <QAction>
 #include <QFont>
 #include <QHBoxLayout>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
-#include "willcall/app/about_dialog.h"
+#include "willcall/app/identity.h"
 #include "willcall/app/setup_dialog.h"
 #include "willcall/app/target_node_dialog.h"
 #include "willcall/messages.h"
@@ -22,10 +20,11 @@ namespace trk::willcall {
 MainDialog::MainDialog(SettingsStore& settings, Clock& clock, QWidget* parent)
     : QDialog(parent),
       settings_(settings),
-      log_(new QListWidget(this)),
+      log_(new qtsupport::LogList(kMaxLogLines, this)),
       progress_(new QProgressBar(this)),
       controller_(*this, settings, clock) {
   setWindowTitle(caption::kMainTitle);
+  setWindowIcon(ProgramIcon());
 
   QFont listFont = font();
   listFont.setFamily(QStringLiteral("Courier New"));
@@ -64,14 +63,8 @@ void MainDialog::StartWithNode(const QString& nodeName) {
   if (controller_.StartWithNode(nodeName.toStdString())) accept();
 }
 
-// At most the newest 100 lines; the list follows the newest line only while
-// it was in view, so reading older lines is not disturbed.
 void MainDialog::AddLogLine(const std::string& line) {
-  const QScrollBar* bar = log_->verticalScrollBar();
-  const bool newestInView = bar->value() == bar->maximum();
-  while (log_->count() >= kMaxLogLines) delete log_->takeItem(0);
-  log_->addItem(QString::fromStdString(line));
-  if (newestInView) log_->scrollToBottom();
+  log_->AddLine(QString::fromStdString(line));
   log_->repaint();
 }
 
@@ -101,6 +94,6 @@ std::optional<schema::NodeRecord> MainDialog::ChooseTargetNode(uint16_t nodeList
 
 void MainDialog::ShowSetup() { SetupDialog(settings_, this).exec(); }
 
-void MainDialog::ShowAbout() { AboutDialog(this).exec(); }
+void MainDialog::ShowAbout() { qtsupport::AboutBox(this, AboutTRKWillCall()).exec(); }
 
 }  // namespace trk::willcall

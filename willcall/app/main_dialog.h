@@ -6,10 +6,10 @@
 
 #include <QDialog>
 
+#include "platform/qt/log_list.h"
 #include "willcall/environment.h"
 #include "willcall/main_controller.h"
 
-class QListWidget;
 class QProgressBar;
 class QPushButton;
 
@@ -25,7 +25,7 @@ class MainDialog final : public QDialog, public Screen {
   // nothing went wrong.
   void StartWithNode(const QString& nodeName);
 
-  QListWidget* logList() const { return log_; }
+  qtsupport::LogList* logList() const { return log_; }
   QProgressBar* progressBar() const { return progress_; }
 
   void AddLogLine(const std::string& line) override;
@@ -40,7 +40,7 @@ class MainDialog final : public QDialog, public Screen {
   void ShowAbout();
 
   SettingsStore& settings_;
-  QListWidget* log_;
+  qtsupport::LogList* log_;
   QProgressBar* progress_;
   MainController controller_;
 };

@@ -16,7 +16,7 @@
 
 #include <filesystem>
 
-#include "willcall/app/about_dialog.h"
+#include "willcall/app/identity.h"
 #include "willcall/app/main_dialog.h"
 #include "willcall/app/qt_settings.h"
 #include "willcall/app/target_node_dialog.h"
@@ -123,7 +123,7 @@ TEST_F(ProgramTest, TargetNodeDialogWithoutNodesCannotBeConfirmed) {
 }
 
 TEST_F(ProgramTest, AboutBoxShowsBothVersionTexts) {
-  AboutDialog about(nullptr);
+  qtsupport::AboutBox about(nullptr, AboutTRKWillCall());
   EXPECT_EQ(about.windowTitle(), "About TRKWillCall");
   QStringList versions;
   for (const QLineEdit* field : about.findChildren<QLineEdit*>()) {

@@ -25,7 +25,7 @@
 #include <thread>
 
 #include "platform/platform.h"
-#include "tqread/app/about_dialog.h"
+#include "tqread/app/identity.h"
 #include "tqread/app/main_dialog.h"
 #include "tqread/app/request_channel.h"
 #include "tqread/app/tests/fixture.h"
@@ -194,7 +194,7 @@ TEST_F(ProgramTest, MinimisingHidesInTheTrayUntilTheIconIsUsed) {
 }
 
 TEST_F(ProgramTest, AboutBoxShowsBothVersionTexts) {
-  AboutDialog about(nullptr);
+  qtsupport::AboutBox about(nullptr, AboutTRKTQRead());
   EXPECT_EQ(about.windowTitle(), "About TRKTQRead");
   QStringList labels;
   for (const QLabel* label : about.findChildren<QLabel*>()) labels << label->text();
