@@ -30,6 +30,33 @@ int ForkGeneration() {
   return g_forkGeneration;
 }
 
+// Opens the lock file at `path` without following a link planted at its name,
+// creating it (mode 0666) when it does not exist. Anything but a regular file
+// is refused: -1. An existing file is opened without O_CREAT, so that a sticky
+// shared folder's rule against opening another user's file for creation does
+// not refuse a lock file that user made first.
+int OpenLockFile(const std::string& path) {
+  constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  constexpr int kAttempts = 3;  // the file may come and go between the two opens
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    int fd = open(path.c_str(), kFlags);
+    if (fd < 0 && errno == ENOENT) {
+      const mode_t oldMask = umask(0);
+      fd = open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+      umask(oldMask);
+      if (fd < 0 && errno == EEXIST) continue;
+    }
+    if (fd < 0) return -1;
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+      close(fd);
+      return -1;
+    }
+    return fd;
+  }
+  return -1;
+}
+
 std::string WithTrailingSlash(std::string folder) {
   if (folder.empty() || folder.back() != '/') folder.push_back('/');
   return folder;
@@ -61,17 +88,15 @@ void NamedMutex::EnsureLockFileOpen() {
     fd_ = -1;
     holdCount_ = 0;
   }
-  const std::string path = LockFolder() + name_ + ".lock";
-  const mode_t oldMask = umask(0);
-  fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  umask(oldMask);
+  fd_ = OpenLockFile(LockFolder() + name_ + ".lock");
   ownerGeneration_ = generation;
 }
 
 bool NamedMutex::AcquireFileLock(bool wait) {
   EnsureLockFileOpen();
-  // Without a lock file (an unwritable lock folder) the mutex still orders the
-  // threads of this process; other processes cannot be excluded.
+  // Without a lock file (an unwritable lock folder, or something other than a
+  // regular file at its name) the mutex still orders the threads of this
+  // process; other processes cannot be excluded.
   if (fd_ < 0) return true;
   for (;;) {
     if (flock(fd_, wait ? LOCK_EX : (LOCK_EX | LOCK_NB)) == 0) return true;

@@ -3,7 +3,11 @@
 // millisecond tick count.
 //
 // Named mutexes are advisory flock() locks on "<name>.lock" in the lock folder
-// ($TRK_LOCK_DIR, else /tmp). They are reentrant within a process (a thread that
+// ($TRK_LOCK_DIR, else /tmp). A lock file is opened without following links
+// and must be a regular file: a link, FIFO or device planted at its name is
+// refused, and the mutex then orders only the threads of this process (as in
+// a lock folder it cannot write). Services should set TRK_LOCK_DIR to a folder
+// only their own users can write, such as one under /run. They are reentrant within a process (a thread that
 // holds one may take it again; the hold is counted), wait without limit, and are
 // released by the kernel when the process dies, so a crash never leaves the
 // machine locked. Within a process every name maps to one shared object.

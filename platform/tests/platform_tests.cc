@@ -1,11 +1,15 @@
 #include "platform/platform.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace trk::platform {
@@ -59,6 +63,31 @@ TEST_F(PlatformTest, NamedMutexIsReleasedWhenItsHolderDies) {
   NamedMutex& mutex = NamedMutex::ForName("DeathTest");
   ASSERT_TRUE(mutex.TryLock());
   mutex.Unlock();
+}
+
+TEST_F(PlatformTest, NamedMutexRefusesWhatIsPlantedAtItsLockFileName) {
+  // Another user of a shared lock folder plants an entry at a lock file's name
+  // before the first lock: a link to a file of ours, a link to a name that does
+  // not exist yet, a FIFO. None is followed, created through, locked or waited on.
+  const std::filesystem::path victim = dir_ / "victim";
+  { std::ofstream(victim) << "kept"; }
+  std::filesystem::create_symlink(victim, dir_ / "PlantedLink.lock");
+  std::filesystem::create_symlink(dir_ / "made-through-link", dir_ / "PlantedDangling.lock");
+  ASSERT_EQ(mkfifo((dir_ / "PlantedFifo.lock").c_str(), 0666), 0);
+  for (const char* name : {"PlantedLink", "PlantedDangling", "PlantedFifo"}) {
+    NamedMutex& mutex = NamedMutex::ForName(name);
+    mutex.Lock();
+    const int fd = open(victim.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0) << name << ": the link's target is not locked";
+    close(fd);
+    mutex.Unlock();
+    EXPECT_TRUE(mutex.TryLock()) << name << ": the mutex still orders this process";
+    mutex.Unlock();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "made-through-link"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "PlantedLink.lock"));
+  EXPECT_TRUE(std::filesystem::is_fifo(dir_ / "PlantedFifo.lock"));
 }
 
 TEST_F(PlatformTest, ProgramFolderFollowsTrkFolder) {
