@@ -54,6 +54,9 @@ class Conversion final : public FieldConsumer {
   void AfterLastLine();
   void CloseConfig();
   void CloseOfficeConfiguration();
+  // The tax-on-tax check over "Tax.zdb" and "TaxCode.zdb" (pricing.cc); also
+  // run on its own by the office's tax configuration (tax_check.h).
+  void CheckTaxOnTax();
 
   void OnField(const RawField& raw) override;
   void OnLineReset() override;
@@ -133,7 +136,6 @@ class Conversion final : public FieldConsumer {
   uint8_t TaxReferenceField(std::string_view text, uint8_t newType);
   uint8_t RewriteTaxRecord();
   uint8_t HandleTaxCodeLine(const Field& field);
-  void CheckTaxOnTax();
   void CheckTaxCodeRecord(const schema::TaxCodeRecord& code);
 
   // Totalizer and miscellaneous transaction lines (misc_lines.cc).
