@@ -1,11 +1,14 @@
 // Path confinement of the serving node; see confine.h.
 #include "tqpfs/confine.h"
 
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <memory>
 
@@ -13,11 +16,9 @@ namespace trk::tqpfs {
 
 namespace {
 
-std::optional<std::string> RealPath(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-  if (!real) return std::nullopt;
-  return std::string(real.get());
-}
+// openat2 fails with EAGAIN when a rename ran during a RESOLVE_BENEATH walk;
+// a request tries again a few times, then fails.
+constexpr int kKernelAttempts = 16;
 
 bool NamesDrive(std::string_view path) {
   return path.size() >= 2 && path[1] == ':' &&
@@ -25,6 +26,24 @@ bool NamesDrive(std::string_view path) {
 }
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+long OpenAt2(int folder, const char* path, int flags, mode_t mode) {
+  open_how how{};
+  how.flags = static_cast<uint64_t>(flags) | O_CLOEXEC;
+  how.mode = (flags & (O_CREAT | O_TMPFILE)) ? mode : 0;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  return ::syscall(SYS_openat2, folder, path, &how, sizeof how);
+}
+
+bool KernelHasOpenAt2(int folder) {
+  const long fd = OpenAt2(folder, ".", O_PATH, 0);
+  if (fd >= 0) {
+    ::close(static_cast<int>(fd));
+    return true;
+  }
+  // Missing, or refused by a system-call filter that predates it.
+  return errno != ENOSYS && errno != EPERM;
+}
 
 }  // namespace
 
@@ -48,47 +67,75 @@ std::optional<std::string> NormalizeRequestPath(std::string_view current, std::s
   return joined;
 }
 
-std::optional<ServedFolder> ServedFolder::Open(const std::string& folder) {
-  const std::optional<std::string> real = RealPath(folder);
-  struct stat status {};
-  if (!real || ::stat(real->c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
-  return ServedFolder(*real);
-}
-
-std::optional<std::string> ServedFolder::Inside(const std::string& path) const {
-  const std::optional<std::string> real = RealPath(path);
-  if (!real) return std::nullopt;
-  if (*real == root_) return std::string();
-  const std::string prefix = root_ == "/" ? root_ : root_ + '/';
-  if (real->compare(0, prefix.size(), prefix) != 0) return std::nullopt;
-  return real->substr(prefix.size());
-}
-
-std::optional<ConfinedPath> ServedFolder::Resolve(std::string_view path) const {
-  std::optional<std::string> relative = NormalizeRequestPath(current_, path);
-  if (!relative) return std::nullopt;
-  ConfinedPath confined{relative->empty() ? root_ : (root_ == "/" ? "" : root_) + '/' + *relative, *relative};
-  struct stat status {};
-  if (::lstat(confined.absolute.c_str(), &status) == 0) {
-    // An existing entry, a link included, must lead inside.
-    if (!Inside(confined.absolute)) return std::nullopt;
-    return confined;
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.release();
   }
-  if (errno != ENOENT) return std::nullopt;
-  // A name still to be made: its folder must be inside.
-  const std::string folder = confined.absolute.substr(0, confined.absolute.find_last_of('/'));
-  if (!Inside(folder.empty() ? "/" : folder)) return std::nullopt;
-  return confined;
+  return *this;
 }
 
-bool ServedFolder::ChangeDirectory(std::string_view path) {
-  const std::optional<ConfinedPath> target = Resolve(path);
+UniqueFd::~UniqueFd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int UniqueFd::release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+std::optional<ServedFolder> ServedFolder::Open(const std::string& folder, ResolveMethod method) {
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
+  if (!real) return std::nullopt;
+  UniqueFd rootFd(::open(real.get(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!rootFd.valid()) return std::nullopt;
+  if (method == ResolveMethod::kKernel && !KernelHasOpenAt2(rootFd.get())) method = ResolveMethod::kWalk;
+  return ServedFolder(std::move(rootFd), real.get(), method);
+}
+
+UniqueFd ServedFolder::OpenBeneath(const std::string& relative, int flags, mode_t mode) const {
+  return method_ == ResolveMethod::kKernel ? OpenByKernel(relative, flags, mode) : OpenByWalk(relative, flags, mode);
+}
+
+UniqueFd ServedFolder::OpenByKernel(const std::string& relative, int flags, mode_t mode) const {
+  const char* path = relative.empty() ? "." : relative.c_str();
+  for (int attempt = 0; attempt < kKernelAttempts; ++attempt) {
+    const long fd = OpenAt2(rootFd_.get(), path, flags, mode);
+    if (fd >= 0) return UniqueFd(static_cast<int>(fd));
+    if (errno != EAGAIN && errno != EINTR) break;
+  }
+  return UniqueFd();
+}
+
+UniqueFd ServedFolder::OpenByWalk(const std::string& relative, int flags, mode_t mode) const {
+  if (relative.empty()) return UniqueFd(::openat(rootFd_.get(), ".", flags | O_CLOEXEC, mode));
+  UniqueFd folder;
+  int at = rootFd_.get();
+  size_t start = 0;
+  for (size_t slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', start)) {
+    const std::string component = relative.substr(start, slash - start);
+    folder = UniqueFd(::openat(at, component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.valid()) return UniqueFd();
+    at = folder.get();
+    start = slash + 1;
+  }
+  UniqueFd last(::openat(at, relative.c_str() + start, flags | O_NOFOLLOW | O_CLOEXEC, mode));
+  // With O_PATH, O_NOFOLLOW opens a link itself; a link is still not followed.
   struct stat status {};
-  if (!target || ::stat(target->absolute.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
-  std::optional<std::string> real = Inside(target->absolute);
-  if (!real) return false;
-  current_ = std::move(*real);
-  return true;
+  if (last.valid() && (flags & O_PATH) && (::fstat(last.get(), &status) != 0 || S_ISLNK(status.st_mode))) {
+    return UniqueFd();
+  }
+  return last;
+}
+
+std::optional<ParentFolder> ServedFolder::OpenParent(const std::string& relative) const {
+  if (relative.empty()) return std::nullopt;
+  const size_t slash = relative.rfind('/');
+  const std::string parent = slash == std::string::npos ? std::string() : relative.substr(0, slash);
+  ParentFolder found{OpenBeneath(parent, O_PATH | O_DIRECTORY), relative.substr(slash + 1)};
+  if (!found.folder.valid()) return std::nullopt;
+  return found;
 }
 
 }  // namespace trk::tqpfs

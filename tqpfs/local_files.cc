@@ -33,31 +33,6 @@ constexpr uint32_t kAttrArchive = 0x20;
 
 constexpr int kFirstHandle = 3;  // after the standard streams, as the run-time counts
 
-// A file created without write permission is read-only; every file is readable.
-mode_t CreationMode(int permission) { return (permission & kPermissionWrite) ? 0666 : 0444; }
-
-std::optional<int> SystemOpenFlags(int flags) {
-  int system = O_CLOEXEC;
-  switch (flags & kAccessMask) {
-    case 0:
-      system |= O_RDONLY;
-      break;
-    case kWriteOnly:
-      system |= O_WRONLY;
-      break;
-    case kReadWrite:
-      system |= O_RDWR;
-      break;
-    default:
-      return std::nullopt;
-  }
-  if (flags & kAppend) system |= O_APPEND;
-  if (flags & kCreate) system |= O_CREAT;
-  if (flags & kTruncate) system |= O_TRUNC;
-  if (flags & kExclusive) system |= O_EXCL;
-  return system;
-}
-
 std::string_view LastComponent(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
@@ -94,6 +69,30 @@ int OpenForDate(const std::string& path) { return ::open(path.c_str(), O_WRONLY 
 
 }  // namespace
 
+std::optional<int> SystemOpenFlags(int flags) {
+  int system = O_CLOEXEC;
+  switch (flags & kAccessMask) {
+    case 0:
+      system |= O_RDONLY;
+      break;
+    case kWriteOnly:
+      system |= O_WRONLY;
+      break;
+    case kReadWrite:
+      system |= O_RDWR;
+      break;
+    default:
+      return std::nullopt;
+  }
+  if (flags & kAppend) system |= O_APPEND;
+  if (flags & kCreate) system |= O_CREAT;
+  if (flags & kTruncate) system |= O_TRUNC;
+  if (flags & kExclusive) system |= O_EXCL;
+  return system;
+}
+
+mode_t CreationMode(int permission) { return (permission & kPermissionWrite) ? 0666 : 0444; }
+
 FileTable::~FileTable() {
   for (const auto& [handle, file] : files_) ::close(file.fd);
 }
@@ -115,11 +114,22 @@ int FileTable::Add(int fd, bool text) {
 
 int FileTable::Open(const std::string& path, int flags, int permission) {
   const std::optional<int> system = SystemOpenFlags(flags);
-  if (!system || files_.size() >= kMaxOpenFiles) return -1;
+  if (!system || full()) return -1;
   const int fd = ::open(path.c_str(), *system, CreationMode(permission));
   if (fd < 0) return -1;
   struct stat status {};
   if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return Add(fd, (flags & kText) != 0);
+}
+
+int FileTable::AdoptRegular(int fd, int flags) {
+  struct stat status {};
+  const int statusFlags = ::fcntl(fd, F_GETFL);
+  if (full() || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || statusFlags < 0 ||
+      ::fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK) != 0) {
     ::close(fd);
     return -1;
   }
@@ -220,15 +230,13 @@ uint32_t AttributesOf(const struct stat& status, std::string_view name) {
   return attributes;
 }
 
-int RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : -1; }
+int RemoveFile(const std::string& path) { return RemoveFileAt(AT_FDCWD, path); }
 
-int RenamePath(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : -1;
-}
+int RenamePath(const std::string& from, const std::string& to) { return RenameAt(AT_FDCWD, from, AT_FDCWD, to); }
 
-int MakeDirectory(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0 ? 0 : -1; }
+int MakeDirectory(const std::string& path) { return MakeDirectoryAt(AT_FDCWD, path); }
 
-int RemoveDirectory(const std::string& path) { return ::rmdir(path.c_str()) == 0 ? 0 : -1; }
+int RemoveDirectory(const std::string& path) { return RemoveDirectoryAt(AT_FDCWD, path); }
 
 int GetAttributes(const std::string& path, uint32_t* attributes) {
   struct stat status {};
@@ -238,17 +246,54 @@ int GetAttributes(const std::string& path, uint32_t* attributes) {
 }
 
 int SetAttributes(const std::string& path, uint32_t attributes) {
+  const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const int result = SetAttributesOf(fd, attributes);
+  ::close(fd);
+  return result;
+}
+
+int GetFileDate(const std::string& path, DateFields* date) { return GetFileDateOf(OpenForDate(path), date); }
+
+int SetFileDate(const std::string& path, const DateFields& date) {
+  if (!IsValidDate(date)) return -1;
+  return SetFileDateOf(OpenForDate(path), date);
+}
+
+int RemoveFileAt(int folder, const std::string& name) { return ::unlinkat(folder, name.c_str(), 0) == 0 ? 0 : -1; }
+
+int RenameAt(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
+  return ::renameat(fromFolder, from.c_str(), toFolder, to.c_str()) == 0 ? 0 : -1;
+}
+
+int MakeDirectoryAt(int folder, const std::string& name) {
+  return ::mkdirat(folder, name.c_str(), 0777) == 0 ? 0 : -1;
+}
+
+int RemoveDirectoryAt(int folder, const std::string& name) {
+  return ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : -1;
+}
+
+int GetAttributesOf(int fd, std::string_view name, uint32_t* attributes) {
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return -1;
+  if (fd < 0 || ::fstat(fd, &status) != 0) return -1;
+  *attributes = AttributesOf(status, name);
+  return 0;
+}
+
+int SetAttributesOf(int fd, uint32_t attributes) {
+  struct stat status {};
+  if (fd < 0 || ::fstat(fd, &status) != 0) return -1;
   const mode_t permissions = status.st_mode & 07777;
   const mode_t wanted =
       (attributes & kAttrReadOnly) ? (permissions & ~mode_t{S_IWUSR | S_IWGRP | S_IWOTH}) : (permissions | S_IWUSR);
   if (wanted == permissions) return 0;
-  return ::chmod(path.c_str(), wanted) == 0 ? 0 : -1;
+  // fchmod refuses a descriptor opened with O_PATH; its /proc name reaches the same entry.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::chmod(self.c_str(), wanted) == 0 ? 0 : -1;
 }
 
-int GetFileDate(const std::string& path, DateFields* date) {
-  const int fd = OpenForDate(path);
+int GetFileDateOf(int fd, DateFields* date) {
   if (fd < 0) return -1;
   struct stat status {};
   const bool read = ::fstat(fd, &status) == 0;
@@ -259,10 +304,12 @@ int GetFileDate(const std::string& path, DateFields* date) {
   return 0;
 }
 
-int SetFileDate(const std::string& path, const DateFields& date) {
-  if (!IsValidDate(date)) return -1;
-  const int fd = OpenForDate(path);
+int SetFileDateOf(int fd, const DateFields& date) {
   if (fd < 0) return -1;
+  if (!IsValidDate(date)) {
+    ::close(fd);
+    return -1;
+  }
   const timespec times[2] = {{0, UTIME_OMIT}, {UtcSeconds(date), 0}};
   const bool set = ::futimens(fd, times) == 0;
   const bool closed = ::close(fd) == 0;

@@ -11,6 +11,10 @@
 // starting with "."; dates of files are UTC fields, the clock reads local time
 // and is set from UTC fields.
 //
+// Path operations come in two forms: by path, for the library's own machine,
+// and on a folder descriptor and a name (or a descriptor of the entry itself),
+// for the serving node, which resolves its paths beneath its folder first.
+//
 // Not thread-safe: the library runs these under its machine-wide mutex, the
 // serving node on its one thread.
 #pragma once
@@ -30,15 +34,28 @@ namespace trk::tqpfs {
 inline constexpr uint8_t kOnlyDrive = 3;  // "C"
 inline constexpr size_t kMaxOpenFiles = 256;
 
+// The system's open flags for the run-time's `flags`, with O_CLOEXEC; nothing
+// for an access mode the run-time does not have.
+std::optional<int> SystemOpenFlags(int flags);
+// A file created without write permission is read-only; every file is readable.
+mode_t CreationMode(int permission);
+
 class FileTable {
  public:
-  FileTable() = default;
+  explicit FileTable(size_t limit = kMaxOpenFiles) : limit_(limit) {}
   FileTable(const FileTable&) = delete;
   FileTable& operator=(const FileTable&) = delete;
   ~FileTable();
 
   // A new handle, or -1. Directories are not opened.
   int Open(const std::string& path, int flags, int permission);
+  // Takes `fd`, opened with SystemOpenFlags(flags) | O_NONBLOCK, under a new
+  // handle when it is a regular file, and makes it blocking again; -1 (and
+  // `fd` closed) for anything else, so that a FIFO or device never holds up
+  // its caller.
+  int AdoptRegular(int fd, int flags);
+  bool full() const { return files_.size() >= limit_; }
+  size_t size() const { return files_.size(); }
   int Create(const std::string& path, int permission);
   int Close(int handle);
   // Handles opened in text mode deliver CR LF as LF.
@@ -60,6 +77,7 @@ class FileTable {
   OpenFile* Find(int handle);
   int Add(int fd, bool text);
 
+  size_t limit_;
   std::map<int, OpenFile> files_;
 };
 
@@ -75,6 +93,20 @@ int GetAttributes(const std::string& path, uint32_t* attributes);
 int SetAttributes(const std::string& path, uint32_t attributes);
 int GetFileDate(const std::string& path, DateFields* date);
 int SetFileDate(const std::string& path, const DateFields& date);
+
+// The same on a folder descriptor and a name inside it; the name's last
+// component is the entry itself (a link is removed or renamed, not followed).
+int RemoveFileAt(int folder, const std::string& name);
+int RenameAt(int fromFolder, const std::string& from, int toFolder, const std::string& to);
+int MakeDirectoryAt(int folder, const std::string& name);
+int RemoveDirectoryAt(int folder, const std::string& name);
+// On a descriptor of the entry itself (O_PATH will do); `name` gives the
+// hidden attribute.
+int GetAttributesOf(int fd, std::string_view name, uint32_t* attributes);
+int SetAttributesOf(int fd, uint32_t attributes);
+// On a descriptor opened for writing, which these close (its close counts).
+int GetFileDateOf(int fd, DateFields* date);
+int SetFileDateOf(int fd, const DateFields& date);
 
 // The clock: read as local time, set from UTC fields.
 int GetClock(DateFields* date);

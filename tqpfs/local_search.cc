@@ -1,6 +1,7 @@
 // Directory searches; see local_search.h.
 #include "tqpfs/local_search.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -69,10 +70,11 @@ bool SearchList::Advance(Search& search, FoundEntry* entry) {
   while (const dirent* found = ::readdir(search.dir.get())) {
     const std::string_view name = found->d_name;
     if (name == "." || name == ".." || !MatchesPattern(search.pattern, name)) continue;
-    const std::string fullPath = search.folder + std::string(name);
     struct stat status {};
-    if (::stat(fullPath.c_str(), &status) != 0) continue;
-    if (search.filter && !search.filter(fullPath)) continue;
+    const int folder = ::dirfd(search.dir.get());
+    const bool known = search.status ? search.status(folder, std::string(name), &status)
+                                     : ::fstatat(folder, found->d_name, &status, 0) == 0;
+    if (!known) continue;
     const uint32_t attributes = AttributesOf(status, name);
     if (!PassesSearchFlags(search.flags, attributes)) continue;
     entry->attributes = attributes;
@@ -85,15 +87,23 @@ bool SearchList::Advance(Search& search, FoundEntry* entry) {
 }
 
 SearchResult SearchList::First(const std::string& folder, std::string_view pattern, uint32_t flags, int32_t* handle,
-                               FoundEntry* entry, EntryFilter filter) {
-  if (searches_.size() >= kMaxOpenSearches) return SearchResult::kNoRoom;
+                               FoundEntry* entry) {
+  if (searches_.size() >= limit_) return SearchResult::kNoRoom;
+  UniqueFd opened(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return FirstIn(std::move(opened), pattern, flags, handle, entry);
+}
+
+SearchResult SearchList::FirstIn(UniqueFd folder, std::string_view pattern, uint32_t flags, int32_t* handle,
+                                 FoundEntry* entry, EntryStatus status) {
+  if (searches_.size() >= limit_) return SearchResult::kNoRoom;
+  if (!folder.valid()) return SearchResult::kNothing;
   Search search;
-  search.dir.reset(::opendir(folder.empty() ? "." : folder.c_str()));
+  search.dir.reset(::fdopendir(folder.get()));
   if (!search.dir) return SearchResult::kNothing;
-  search.folder = folder.empty() || folder.back() == '/' ? folder : folder + '/';
+  folder.release();
   search.pattern = std::string(pattern);
   search.flags = flags;
-  search.filter = std::move(filter);
+  search.status = std::move(status);
   if (!Advance(search, entry)) return SearchResult::kNothing;
   lastHandle_ = NewHandle();
   *handle = lastHandle_;

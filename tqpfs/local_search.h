@@ -11,6 +11,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "tqpfs/confine.h"
 
 namespace trk::tqpfs {
 
@@ -44,14 +47,20 @@ enum class SearchResult { kFound, kNothing, kUnknownHandle, kNoRoom };
 
 class SearchList {
  public:
-  // Whether an entry's full path may be shown; the serving node refuses those
-  // that lead out of its folder.
-  using EntryFilter = std::function<bool(const std::string& fullPath)>;
+  // The status of the entry `name` of the searched folder `folder`; false
+  // leaves the entry out. The serving node follows a link only beneath its
+  // folder; by default links are followed.
+  using EntryStatus = std::function<bool(int folder, const std::string& name, struct stat* status)>;
+
+  explicit SearchList(size_t limit = kMaxOpenSearches) : limit_(limit) {}
 
   // Starts a search in `folder` (empty: the current folder) for `pattern`.
   // Found: the search stays open under `*handle`. Nothing found: no search stays.
   SearchResult First(const std::string& folder, std::string_view pattern, uint32_t flags, int32_t* handle,
-                     FoundEntry* entry, EntryFilter filter = {});
+                     FoundEntry* entry);
+  // The same in a folder already opened for reading, which the search takes.
+  SearchResult FirstIn(UniqueFd folder, std::string_view pattern, uint32_t flags, int32_t* handle,
+                       FoundEntry* entry, EntryStatus status = {});
   // Nothing more: the search stays open until closed.
   SearchResult Next(int32_t handle, FoundEntry* entry);
   bool Close(int32_t handle);
@@ -64,14 +73,14 @@ class SearchList {
   };
   struct Search {
     std::unique_ptr<DIR, DirCloser> dir;
-    std::string folder;  // ends in '/' unless empty
     std::string pattern;
     uint32_t flags = 0;
-    EntryFilter filter;
+    EntryStatus status;
   };
   bool Advance(Search& search, FoundEntry* entry);
   int32_t NewHandle() const;
 
+  size_t limit_;
   std::map<int32_t, Search> searches_;  // in ascending order of handle
   int32_t lastHandle_ = 0;
 };

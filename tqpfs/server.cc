@@ -1,9 +1,11 @@
 // The serving node's dispatcher; see server.h.
 #include "tqpfs/server.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "okv/okv.h"
@@ -15,6 +17,7 @@ namespace {
 
 constexpr uint8_t kRefused = OKV_PARAMETER;  // the engine's parameter error
 constexpr int kWriteAccess = 0x0003;         // write-only or read-write open flags
+constexpr int kCreateFlags = 0x0001 | 0x0100 | 0x0200;  // write-only, create, truncate
 constexpr size_t kDirectoryTextLimit = kFrameDataSize - 3;
 
 FieldWriter Byte(uint8_t value) {
@@ -81,6 +84,39 @@ std::pair<std::string_view, std::string_view> SplitSearchPath(std::string_view p
   return {path.substr(0, separator + 1), path.substr(separator + 1)};
 }
 
+std::string JoinedPath(const std::string& folder, const std::string& name) {
+  return folder.empty() ? name : folder + '/' + name;
+}
+
+std::string_view LastComponentOf(const std::string& relative) {
+  const size_t slash = relative.rfind('/');
+  return slash == std::string::npos ? std::string_view(relative) : std::string_view(relative).substr(slash + 1);
+}
+
+// A database file named by a request: the engine's path for it, and the
+// descriptor of its folder that the path runs through.
+struct DatabaseName {
+  ParentFolder parent;
+  std::string enginePath;
+  struct stat status {};
+  bool exists = false;
+};
+
+// Nothing when the name is outside, the served folder itself, or anything but
+// a regular file (a link included).
+std::optional<DatabaseName> DatabaseNameOf(const ServedFolder& folder, const std::string& current,
+                                           std::string_view path) {
+  const std::optional<std::string> relative = NormalizeRequestPath(current, path);
+  if (!relative) return std::nullopt;
+  std::optional<ParentFolder> parent = folder.OpenParent(*relative);
+  if (!parent) return std::nullopt;
+  DatabaseName name{std::move(*parent), {}};
+  name.exists = ::fstatat(name.parent.folder.get(), name.parent.name.c_str(), &name.status, AT_SYMLINK_NOFOLLOW) == 0;
+  if (name.exists ? !S_ISREG(name.status.st_mode) : errno != ENOENT) return std::nullopt;
+  name.enginePath = "/proc/self/fd/" + std::to_string(name.parent.folder.get()) + '/' + name.parent.name;
+  return name;
+}
+
 // The answer given to a request that cannot be carried out.
 FieldWriter FailureAnswer(Op op) {
   switch (op) {
@@ -106,14 +142,23 @@ FieldWriter FailureAnswer(Op op) {
 
 }  // namespace
 
-FileServer::FileServer(ServedFolder folder, ServerOptions options)
-    : folder_(std::move(folder)), options_(options) {}
+bool CallerSession::Database::StillInPlace() const {
+  struct stat status {};
+  return ::fstatat(folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
+         status.st_dev == device && status.st_ino == inode;
+}
 
-FileServer::~FileServer() {
+CallerSession::CallerSession(CallerLimits limits)
+    : limits_(limits), files_(limits.openFiles), searches_(limits.searches) {}
+
+CallerSession::~CallerSession() {
   for (const auto& [handle, database] : databases_) OKVCloseFile(handle);
 }
 
-FieldWriter FileServer::Answer(std::span<const uint8_t> requestBytes) {
+FileServer::FileServer(ServedFolder folder, ServerOptions options)
+    : folder_(std::move(folder)), options_(options) {}
+
+FieldWriter FileServer::Answer(CallerSession& caller, std::span<const uint8_t> requestBytes) {
   Request request;
   switch (DecodeRequest(requestBytes, request)) {
     case DecodeStatus::kEmpty:
@@ -138,18 +183,19 @@ FieldWriter FileServer::Answer(std::span<const uint8_t> requestBytes) {
     case Op::kFsRequest:
       return Byte(0);
     default:
-      return IsDatabaseOp(request.op) ? AnswerDatabaseRequest(request) : AnswerFileRequest(request);
+      return IsDatabaseOp(request.op) ? AnswerDatabaseRequest(caller, request) : AnswerFileRequest(caller, request);
   }
 }
 
-FieldWriter FileServer::AnswerFileRequest(const Request& r) {
+FieldWriter FileServer::AnswerFileRequest(CallerSession& caller, const Request& r) {
   FieldWriter out;
+  FileTable& files = caller.files_;
   switch (r.op) {
     case Op::kCloseFind:
-      return Result16(searches_.Close(r.findHandle) ? 0 : -1);
+      return Result16(caller.searches_.Close(r.findHandle) ? 0 : -1);
     case Op::kFirst:
     case Op::kNext:
-      return AnswerSearch(r);
+      return AnswerSearch(caller, r);
     case Op::kGetOsDate: {
       DateFields date;
       if (GetClock(&date) != 0) return Result16(-1);
@@ -160,31 +206,31 @@ FieldWriter FileServer::AnswerFileRequest(const Request& r) {
     case Op::kSetOsDate:
       return Result16(options_.allowClockSetting ? SetClock(r.date) : -1);
     case Op::kSetEof:
-      return Result16(files_.SetEnd(r.handle));
+      return Result16(files.SetEnd(r.handle));
     case Op::kClose:
-      return Result16(files_.Close(r.handle));
+      return Result16(files.Close(r.handle));
     case Op::kTell:
-      out.I32(files_.Tell(r.handle));
+      out.I32(files.Tell(r.handle));
       return out;
     case Op::kEof:
-      return Result16(files_.AtEnd(r.handle));
+      return Result16(files.AtEnd(r.handle));
     case Op::kCommit:
-      return Result16(files_.Commit(r.handle));
+      return Result16(files.Commit(r.handle));
     case Op::kRead: {
       uint8_t data[kReadDataLimit];
-      const int count = files_.Read(r.handle, data, std::min<size_t>(r.count, kReadDataLimit));
+      const int count = files.Read(r.handle, data, std::min<size_t>(r.count, kReadDataLimit));
       out.I16(static_cast<int16_t>(count));
       if (count > 0) out.Bytes({data, static_cast<size_t>(count)});
       return out;
     }
     case Op::kWrite:
-      return Result16(files_.Write(r.handle, r.data));
+      return Result16(files.Write(r.handle, r.data));
     case Op::kLseek:
-      out.I32(files_.Seek(r.handle, r.seekOffset, r.origin));
+      out.I32(files.Seek(r.handle, r.seekOffset, r.origin));
       return out;
     case Op::kGetDir:
-      if (!IsOurDrive(r.drive) || folder_.current().size() > kDirectoryTextLimit) return FailureAnswer(r.op);
-      out.I16(0).Text(folder_.current());
+      if (!IsOurDrive(r.drive) || caller.current_.size() > kDirectoryTextLimit) return FailureAnswer(r.op);
+      out.I16(0).Text(caller.current_);
       return out;
     case Op::kDrive: {
       DriveSpace space;
@@ -199,75 +245,109 @@ FieldWriter FileServer::AnswerFileRequest(const Request& r) {
     case Op::kSetDisk:
       return Result16(r.drive == kOnlyDrive ? 0 : -1);
     default:
-      return AnswerPathRequest(r);
+      return AnswerPathRequest(caller, r);
   }
 }
 
-FieldWriter FileServer::AnswerPathRequest(const Request& r) {
-  if (r.op == Op::kChangeDir) return Result16(folder_.ChangeDirectory(r.path) ? 0 : -1);
-  const std::optional<ConfinedPath> target = folder_.Resolve(r.path);
-  if (!target) return Result16(-1);
-  const std::string& path = target->absolute;
-  const bool servedFolderItself = target->relative.empty();
-  FieldWriter out;
+FieldWriter FileServer::AnswerPathRequest(CallerSession& caller, const Request& r) {
+  const std::optional<std::string> relative = NormalizeRequestPath(caller.current_, r.path);
+  if (!relative) return Result16(-1);
   switch (r.op) {
+    case Op::kChangeDir:
+      if (!folder_.OpenBeneath(*relative, O_PATH | O_DIRECTORY).valid()) return Result16(-1);
+      caller.current_ = *relative;
+      return Result16(0);
     case Op::kGetAttrib: {
       uint32_t attributes = 0;
-      if (GetAttributes(path, &attributes) != 0) return Result16(-1);
+      const UniqueFd entry = folder_.OpenBeneath(*relative, O_PATH);
+      if (GetAttributesOf(entry.get(), LastComponentOf(*relative), &attributes) != 0) return Result16(-1);
+      FieldWriter out;
       out.I16(0).U32(attributes);
       return out;
     }
     case Op::kSetAttrib:
-      return Result16(SetAttributes(path, r.attributes));
+      return Result16(SetAttributesOf(folder_.OpenBeneath(*relative, O_PATH).get(), r.attributes));
     case Op::kGetDate: {
       DateFields date;
-      if (GetFileDate(path, &date) != 0) return Result16(-1);
+      if (GetFileDateOf(folder_.OpenBeneath(*relative, O_WRONLY | O_NONBLOCK | O_NOCTTY).release(), &date) != 0) {
+        return Result16(-1);
+      }
+      FieldWriter out;
       out.I16(0);
       WriteDate(out, date);
       return out;
     }
     case Op::kSetDate:
-      return Result16(SetFileDate(path, r.date));
-    case Op::kMakeDir:
-      return Result16(MakeDirectory(path));
-    case Op::kRemoveDir:
-      return Result16(servedFolderItself ? -1 : RemoveDirectory(path));
-    case Op::kRemove:
-      return Result16(servedFolderItself ? -1 : RemoveFile(path));
-    case Op::kRename: {
-      const std::optional<ConfinedPath> destination = folder_.Resolve(r.secondPath);
-      if (!destination || servedFolderItself || destination->relative.empty()) return Result16(-1);
-      return Result16(RenamePath(path, destination->absolute));
-    }
+      if (!IsValidDate(r.date)) return Result16(-1);
+      return Result16(SetFileDateOf(folder_.OpenBeneath(*relative, O_WRONLY | O_NONBLOCK | O_NOCTTY).release(), r.date));
     case Op::kOpen:
-    case Op::kCreat: {
-      const int handle = r.op == Op::kOpen ? files_.Open(path, r.openFlags, r.permission)
-                                           : files_.Create(path, r.permission);
-      if (handle >= 0 && (r.op == Op::kCreat || (r.openFlags & kWriteAccess) != 0)) ++downloadCount_;
-      return Result16(handle);
+    case Op::kCreat:
+      return AnswerOpen(caller, r, *relative);
+    default:
+      return AnswerNameRequest(caller, r, *relative);
+  }
+}
+
+// Requests on a name: the served folder itself is never removed or renamed.
+FieldWriter FileServer::AnswerNameRequest(const CallerSession& caller, const Request& r, const std::string& relative) {
+  const std::optional<ParentFolder> parent = folder_.OpenParent(relative);
+  if (!parent) return Result16(-1);
+  const int at = parent->folder.get();
+  switch (r.op) {
+    case Op::kMakeDir:
+      return Result16(MakeDirectoryAt(at, parent->name));
+    case Op::kRemoveDir:
+      return Result16(RemoveDirectoryAt(at, parent->name));
+    case Op::kRemove:
+      return Result16(RemoveFileAt(at, parent->name));
+    case Op::kRename: {
+      const std::optional<std::string> second = NormalizeRequestPath(caller.current_, r.secondPath);
+      const std::optional<ParentFolder> destination = second ? folder_.OpenParent(*second) : std::nullopt;
+      if (!destination) return Result16(-1);
+      return Result16(RenameAt(at, parent->name, destination->folder.get(), destination->name));
     }
     default:
       return FailureAnswer(r.op);
   }
 }
 
-FieldWriter FileServer::AnswerSearch(const Request& r) {
+FieldWriter FileServer::AnswerOpen(CallerSession& caller, const Request& r, const std::string& relative) {
+  const int flags = r.op == Op::kOpen ? r.openFlags : kCreateFlags;
+  const std::optional<int> system = SystemOpenFlags(flags);
+  if (!system || !caller.MayOpen()) return Result16(-1);
+  UniqueFd fd = folder_.OpenBeneath(relative, *system | O_NONBLOCK | O_NOCTTY, CreationMode(r.permission));
+  if (!fd.valid()) return Result16(-1);
+  const int handle = caller.files_.AdoptRegular(fd.release(), flags);
+  if (handle >= 0 && (flags & kWriteAccess) != 0) ++downloadCount_;
+  return Result16(handle);
+}
+
+bool FileServer::EntryStatusBeneath(const std::string& folder, int folderFd, const std::string& name,
+                                    struct stat* status) const {
+  if (::fstatat(folderFd, name.c_str(), status, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (!S_ISLNK(status->st_mode)) return true;
+  const UniqueFd target = folder_.OpenBeneath(JoinedPath(folder, name), O_PATH);
+  return target.valid() && ::fstat(target.get(), status) == 0;
+}
+
+FieldWriter FileServer::AnswerSearch(CallerSession& caller, const Request& r) {
   FoundEntry entry;
   FieldWriter out;
   SearchResult result = SearchResult::kUnknownHandle;
   int32_t handle = 0;
   if (r.op == Op::kNext) {
-    result = searches_.Next(r.findHandle, &entry);
+    result = caller.searches_.Next(r.findHandle, &entry);
   } else {
     const auto [folderPart, pattern] = SplitSearchPath(r.path);
-    const std::optional<ConfinedPath> folder = folder_.Resolve(folderPart);
-    if (!folder) return Result16(-1);
-    // Entries reached through a link count only when the link leads inside.
-    auto staysInside = [this](const std::string& fullPath) {
-      struct stat status {};
-      return ::lstat(fullPath.c_str(), &status) == 0 && (!S_ISLNK(status.st_mode) || folder_.Inside(fullPath));
+    const std::optional<std::string> relative = NormalizeRequestPath(caller.current_, folderPart);
+    if (!relative) return Result16(-1);
+    UniqueFd opened = folder_.OpenBeneath(*relative, O_RDONLY | O_DIRECTORY);
+    // A folder that is not there has nothing to find; one that leads out is refused.
+    if (!opened.valid() && errno != ENOENT && errno != ENOTDIR) return Result16(-1);
+    auto status = [this, folder = *relative](int folderFd, const std::string& name, struct stat* found) {
+      return EntryStatusBeneath(folder, folderFd, name, found);
     };
-    result = searches_.First(folder->absolute, pattern, r.searchFlags, &handle, &entry, staysInside);
+    result = caller.searches_.FirstIn(std::move(opened), pattern, r.searchFlags, &handle, &entry, status);
   }
   switch (result) {
     case SearchResult::kFound:
@@ -282,9 +362,8 @@ FieldWriter FileServer::AnswerSearch(const Request& r) {
   }
 }
 
-FieldWriter FileServer::AnswerDatabaseRequest(const Request& r) {
+FieldWriter FileServer::AnswerDatabaseRequest(CallerSession& caller, const Request& r) {
   FieldWriter out;
-  // Calls on a file by name.
   switch (r.op) {
     case Op::kOkvAbortSession:
       return Byte(OKVAbortSession());
@@ -293,45 +372,31 @@ FieldWriter FileServer::AnswerDatabaseRequest(const Request& r) {
     case Op::kOkvEndSession:
       return Byte(OKVEndSession());
     case Op::kOkvOpenFile:
-      return AnswerOpenDatabase(r);
+      return AnswerOpenDatabase(caller, r);
     case Op::kOkvFileExists: {
-      const std::optional<ConfinedPath> target = folder_.Resolve(r.path);
-      return Result16(target ? OKVFileExists(target->absolute.c_str()) : 0);
+      // As the engine counts it: any entry, a folder too, reached beneath the served folder.
+      const std::optional<std::string> relative = NormalizeRequestPath(caller.current_, r.path);
+      return Result16(relative && folder_.OpenBeneath(*relative, O_PATH).valid() ? 1 : 0);
     }
     case Op::kOkvCreateFile:
     case Op::kOkvCreateKey:
     case Op::kOkvDeleteFile:
-    case Op::kOkvFinalizeCreate: {
-      const std::optional<ConfinedPath> target = folder_.Resolve(r.path);
-      if (!target || target->relative.empty()) return Byte(kRefused);
-      const char* name = target->absolute.c_str();
-      if (r.op == Op::kOkvDeleteFile) return Byte(OKVDeleteFile(name));
-      if (r.op == Op::kOkvFinalizeCreate) return Byte(OKVFinalizeCreate(name));
-      if (r.op == Op::kOkvCreateFile) {
-        const std::string text(reinterpret_cast<const char*>(r.fileNameText.data()),
-                               strnlen(reinterpret_cast<const char*>(r.fileNameText.data()), kFileNameTextSize));
-        return Byte(OKVCreateFile(name, r.openFlags, r.recordSize, r.encrypted, r.recordKey.data(), text.c_str(),
-                                  r.fileId));
-      }
-      uint16_t keyNumber = 0;
-      const uint8_t result = OKVCreateKey(name, r.keyType, r.keyOffset, r.keyLength, &keyNumber);
-      if (result != OKV_SUCCESS) return Byte(result);
-      out.U8(0).U16(keyNumber);
-      return out;
-    }
+    case Op::kOkvFinalizeCreate:
+      return AnswerDatabaseByName(caller, r);
     default:
       break;
   }
-  // Calls on a handle the service opened.
-  const auto found = databases_.find(r.handle);
-  if (found == databases_.end()) return Byte(kRefused);
+  // Calls on a handle this caller opened, whose file still stands at its name.
+  const auto found = caller.databases_.find(r.handle);
+  if (found == caller.databases_.end()) return Byte(kRefused);
   Database& database = found->second;
+  if (r.op == Op::kOkvCloseFile) {
+    const uint8_t result = OKVCloseFile(r.handle);
+    caller.databases_.erase(found);
+    return Byte(result);
+  }
+  if (!database.StillInPlace()) return Byte(kRefused);
   switch (r.op) {
-    case Op::kOkvCloseFile: {
-      const uint8_t result = OKVCloseFile(r.handle);
-      databases_.erase(found);
-      return Byte(result);
-    }
     case Op::kOkvCreateBTreeRec:
     case Op::kOkvCreateRec:
     case Op::kOkvUpdateRec:
@@ -403,20 +468,53 @@ FieldWriter FileServer::AnswerDatabaseRequest(const Request& r) {
   }
 }
 
-FieldWriter FileServer::AnswerOpenDatabase(const Request& r) {
-  const std::optional<ConfinedPath> target = folder_.Resolve(r.path);
-  if (!target || target->relative.empty()) return Byte(kRefused);
+FieldWriter FileServer::AnswerDatabaseByName(CallerSession& caller, const Request& r) {
+  const std::optional<DatabaseName> target = DatabaseNameOf(folder_, caller.current_, r.path);
+  if (!target) return Byte(kRefused);
+  const char* name = target->enginePath.c_str();
+  switch (r.op) {
+    case Op::kOkvDeleteFile:
+      return Byte(OKVDeleteFile(name));
+    case Op::kOkvFinalizeCreate:
+      return Byte(OKVFinalizeCreate(name));
+    case Op::kOkvCreateFile: {
+      const std::string text(reinterpret_cast<const char*>(r.fileNameText.data()),
+                             strnlen(reinterpret_cast<const char*>(r.fileNameText.data()), kFileNameTextSize));
+      return Byte(OKVCreateFile(name, r.openFlags, r.recordSize, r.encrypted, r.recordKey.data(), text.c_str(),
+                                r.fileId));
+    }
+    default: {
+      uint16_t keyNumber = 0;
+      const uint8_t result = OKVCreateKey(name, r.keyType, r.keyOffset, r.keyLength, &keyNumber);
+      if (result != OKV_SUCCESS) return Byte(result);
+      FieldWriter out;
+      out.U8(0).U16(keyNumber);
+      return out;
+    }
+  }
+}
+
+FieldWriter FileServer::AnswerOpenDatabase(CallerSession& caller, const Request& r) {
+  std::optional<DatabaseName> target = DatabaseNameOf(folder_, caller.current_, r.path);
+  if (!target || !caller.MayOpen()) return Byte(kRefused);
   uint16_t handle = 0;
-  uint8_t result = OKVOpenFile(target->absolute.c_str(), r.openMode, &handle);
+  uint8_t result = OKVOpenFile(target->enginePath.c_str(), r.openMode, &handle);
   if (result != OKV_SUCCESS) return Byte(result);
   OKVFileInfoBuf info{};
   result = OKVFileInfo(handle, &info);
-  if (result != OKV_SUCCESS) {
+  struct stat opened {};
+  const bool exists = ::fstatat(target->parent.folder.get(), target->parent.name.c_str(), &opened,
+                                AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(opened.st_mode);
+  if (result != OKV_SUCCESS || !exists) {
     OKVCloseFile(handle);
-    return Byte(result);
+    return Byte(result != OKV_SUCCESS ? result : kRefused);
   }
-  Database& database = databases_[handle];
+  Database& database = caller.databases_[handle];
   database = Database{};
+  database.folder = std::move(target->parent.folder);
+  database.name = std::move(target->parent.name);
+  database.device = opened.st_dev;
+  database.inode = opened.st_ino;
   database.recordSize = info.recordSize;
   FieldWriter out;
   out.U8(0).U16(handle);

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -125,6 +126,7 @@ uint8_t InstallLink(const Options& options) {
 }
 
 void Serve(FileServer& server) {
+  std::map<uint8_t, CallerSession> callers;
   auto lastRequest = std::chrono::steady_clock::now();
   while (!stopRequested) {
     uint8_t destination = 0, source = 0, length = 0;
@@ -132,7 +134,7 @@ void Serve(FileServer& server) {
     FrameData data{};
     const uint8_t status = TQPIPGetRequest(&destination, &address, &source, data.data(), &length);
     if (status == TQP_OK) {
-      const FieldWriter answer = server.Answer({data.data(), length});
+      const FieldWriter answer = server.Answer(callers[source], {data.data(), length});
       TQPIPSendResponse(source, &address, answer.bytes().data(), static_cast<uint8_t>(answer.size()), 0);
       lastRequest = std::chrono::steady_clock::now();
     } else if (status == TQP_ABORTED) {

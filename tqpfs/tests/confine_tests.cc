@@ -1,6 +1,8 @@
 // Path confinement of the serving node: the lexical rules, and links that
 // lead out of the served folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -42,7 +44,7 @@ TEST(NormalizeRequestPathTest, JoinsRelativePathsAndRefusesTheRest) {
   }
 }
 
-class ServedFolderTest : public ::testing::Test {
+class ServedFolderTest : public ::testing::TestWithParam<ResolveMethod> {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/tqpfs-confine-XXXXXX";
@@ -52,47 +54,55 @@ class ServedFolderTest : public ::testing::Test {
     std::ofstream(base_ / "outside/secret") << "x";
     std::ofstream(base_ / "root/sub/inner") << "y";
     fs::create_directory_symlink(base_ / "outside", base_ / "root/out");
+    fs::create_directory_symlink("../../outside", base_ / "root/sub/relative-out");
     fs::create_symlink(base_ / "outside/secret", base_ / "root/secret-link");
     fs::create_symlink(base_ / "outside/nothing-yet", base_ / "root/dangling");
     fs::create_directory_symlink("sub", base_ / "root/sub-link");
-    folder_ = ServedFolder::Open((base_ / "root").string());
+    fs::create_symlink("/proc/self/root/etc/passwd", base_ / "root/magic");
+    folder_ = ServedFolder::Open((base_ / "root").string(), GetParam());
     ASSERT_TRUE(folder_);
   }
   void TearDown() override { fs::remove_all(base_); }
+
+  bool Opens(const std::string& relative, int flags = O_RDONLY) { return folder_->OpenBeneath(relative, flags).valid(); }
 
   fs::path base_;
   std::optional<ServedFolder> folder_;
 };
 
-TEST_F(ServedFolderTest, ResolvesInsideAndRefusesLinksOut) {
-  const std::string root = fs::canonical(base_ / "root").string();
-  EXPECT_EQ(folder_->Resolve("sub/inner")->absolute, root + "/sub/inner");
-  EXPECT_EQ(folder_->Resolve("sub/new-file")->relative, "sub/new-file") << "a name still to be made";
-  EXPECT_EQ(folder_->Resolve("")->relative, "") << "the served folder itself";
-  EXPECT_TRUE(folder_->Resolve("sub-link/inner")) << "a link that stays inside";
-
-  for (const char* path : {"out", "out/secret", "out/new-file", "secret-link", "dangling", "../outside/secret",
-                           "missing-folder/new-file"}) {
-    EXPECT_FALSE(folder_->Resolve(path)) << path;
+TEST_P(ServedFolderTest, OpensInsideAndNeverThroughALinkOut) {
+  EXPECT_TRUE(Opens("sub/inner"));
+  EXPECT_TRUE(Opens("", O_RDONLY | O_DIRECTORY)) << "the served folder itself";
+  EXPECT_TRUE(Opens("sub", O_PATH | O_DIRECTORY));
+  for (const char* path : {"out", "out/secret", "secret-link", "dangling", "sub/relative-out/secret", "magic"}) {
+    EXPECT_FALSE(Opens(path, O_PATH)) << path;
+    EXPECT_FALSE(Opens(path)) << path;
   }
+  EXPECT_FALSE(folder_->OpenBeneath("dangling", O_WRONLY | O_CREAT, 0600).valid());
+  EXPECT_FALSE(folder_->OpenBeneath("out/new-file", O_WRONLY | O_CREAT, 0600).valid());
+  EXPECT_FALSE(fs::exists(base_ / "outside/nothing-yet"));
+  EXPECT_FALSE(fs::exists(base_ / "outside/new-file"));
+  // A link that stays inside is followed by the kernel's resolution; the walk follows none.
+  EXPECT_EQ(Opens("sub-link/inner"), GetParam() == ResolveMethod::kKernel);
 }
 
-TEST_F(ServedFolderTest, CurrentFolderMovesOnlyInside) {
-  EXPECT_TRUE(folder_->ChangeDirectory("sub-link"));
-  EXPECT_EQ(folder_->current(), "sub") << "kept as its real path";
-  EXPECT_TRUE(folder_->Resolve("inner"));
-  EXPECT_EQ(folder_->Resolve("inner")->relative, "sub/inner");
-
-  EXPECT_FALSE(folder_->ChangeDirectory(".."));
-  EXPECT_FALSE(folder_->ChangeDirectory("/out"));
-  EXPECT_FALSE(folder_->ChangeDirectory("inner")) << "not a folder";
-  EXPECT_EQ(folder_->current(), "sub");
-
-  EXPECT_FALSE(folder_->ChangeDirectory("/sub"));
-  EXPECT_TRUE(folder_->ChangeDirectory("\\"));
-  EXPECT_EQ(folder_->current(), "") << "back at the top";
+TEST_P(ServedFolderTest, ParentFolderAndLastComponent) {
+  const std::optional<ParentFolder> parent = folder_->OpenParent("sub/new-file");
+  ASSERT_TRUE(parent);
+  EXPECT_EQ(parent->name, "new-file");
+  struct stat status {};
+  EXPECT_EQ(::fstatat(parent->folder.get(), "inner", &status, 0), 0) << "the descriptor is of sub";
+  EXPECT_EQ(folder_->OpenParent("top-level")->name, "top-level");
+  EXPECT_FALSE(folder_->OpenParent("")) << "the served folder has no parent inside";
+  EXPECT_FALSE(folder_->OpenParent("out/x"));
+  EXPECT_FALSE(folder_->OpenParent("missing-folder/new-file"));
   EXPECT_FALSE(ServedFolder::Open((base_ / "root/sub/inner").string())) << "a file cannot be served";
 }
+
+INSTANTIATE_TEST_SUITE_P(Methods, ServedFolderTest, ::testing::Values(ResolveMethod::kKernel, ResolveMethod::kWalk),
+                         [](const ::testing::TestParamInfo<ResolveMethod>& info) {
+                           return info.param == ResolveMethod::kKernel ? "Kernel" : "Walk";
+                         });
 
 }  // namespace
 }  // namespace trk::tqpfs

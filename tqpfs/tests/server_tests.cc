@@ -41,18 +41,21 @@ class FileServerTest : public ::testing::Test {
     Start(ServerOptions{});
   }
   void TearDown() override {
+    caller_.reset();
     server_.reset();
     ::unsetenv("TRK_LOCK_DIR");
     fs::remove_all(base_);
   }
 
   void Start(ServerOptions options) {
+    caller_.reset();
     server_.reset();
     server_ = std::make_unique<FileServer>(*ServedFolder::Open((base_ / "root").string()), options);
+    caller_ = std::make_unique<CallerSession>();
   }
 
   Bytes Ask(const Bytes& request) {
-    const FieldWriter answer = server_->Answer(request);
+    const FieldWriter answer = server_->Answer(*caller_, request);
     return Bytes(answer.bytes().begin(), answer.bytes().end());
   }
   Bytes Ask(const FieldWriter& request) { return Ask(Bytes(request.bytes().begin(), request.bytes().end())); }
@@ -77,6 +80,7 @@ class FileServerTest : public ::testing::Test {
 
   fs::path base_;
   std::unique_ptr<FileServer> server_;
+  std::unique_ptr<CallerSession> caller_;
 };
 
 TEST_F(FileServerTest, EveryRequestOfAnyLengthIsAnswered) {
