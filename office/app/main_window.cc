@@ -75,7 +75,7 @@ MainWindow::MainWindow(OfficeSession& session, QWidget* parent)
 
 void MainWindow::CreateActions() {
   const std::map<Command, QStyle::StandardPixmap> icons = {
-      {Command::Print, QStyle::SP_DialogSaveButton},        {Command::About, QStyle::SP_MessageBoxInformation},
+      {Command::Print, QStyle::SP_FileIcon},                {Command::About, QStyle::SP_MessageBoxInformation},
       {Command::ConfigureTicket, QStyle::SP_FileDialogDetailedView}, {Command::ConfigureTaxes, QStyle::SP_FileDialogListView},
       {Command::ConfigureGeneral, QStyle::SP_FileDialogInfoView},   {Command::CopyToUsb, QStyle::SP_ArrowRight},
       {Command::CopyFromUsb, QStyle::SP_ArrowLeft},
@@ -85,7 +85,11 @@ void MainWindow::CreateActions() {
     action->setShortcut(row.shortcut);
     action->setStatusTip(row.prompt);
     action->setToolTip(QString(row.text).remove('&').trimmed());
-    if (const auto icon = icons.find(row.command); icon != icons.end()) action->setIcon(style()->standardIcon(icon->second));
+    if (const auto icon = icons.find(row.command); icon != icons.end()) {
+      // The desktop's own printer icon where it has one.
+      const QIcon fallback = style()->standardIcon(icon->second);
+      action->setIcon(row.command == Command::Print ? QIcon::fromTheme("document-print", fallback) : fallback);
+    }
     const Command command = row.command;
     connect(action, &QAction::triggered, this, [this, command] { Trigger(command); });
     actions_[command] = action;

@@ -3,9 +3,12 @@
 // configuration and the tax configuration.
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <filesystem>
 
 #include "office/app/main_view.h"
 #include "office/app/main_window.h"
+#include "office/app/tax_config_view.h"
 #include "platform/qt/screenshot.h"
 #include "schema/records.h"
 
@@ -19,7 +22,8 @@ int main(int argc, char** argv) {
 
   trk::office::OfficeSession session(run.demo().string());
   trk::schema::OfficeConfigRecord office = trk::schema::DefaultOfficeConfigRecord();
-  trk::schema::SetText(office.dispatchSource, TRK_SAMPLES_FOLDER "DELLOAD.DAT");
+  std::filesystem::copy_file(TRK_SAMPLES_FOLDER "DELLOAD.DAT", run.demo() / "DELLOAD.DAT");
+  trk::schema::SetText(office.dispatchSource, (run.demo() / "DELLOAD.DAT").string());
   trk::schema::SetText(office.deliveryDestination, (run.demo() / "DELREAD.DAT").string());
   if (session.Catalogue().AddCatalogueRecord(FileIndex::CfgOfc, &office) != OKV_SUCCESS) run.Fail("no office configuration");
   session.Catalogue().CloseAll();
@@ -32,6 +36,9 @@ int main(int argc, char** argv) {
   window.Action(Command::ConfigureGeneral)->trigger();
   run.Save(window, "trkoffice-configuration.png");
   window.Action(Command::ConfigureTaxes)->trigger();
+  // The sample's tax lines switch to imported structures; the picture shows the editable table.
+  if (auto* taxes = qobject_cast<trk::office::app::TaxConfigView*>(window.centralWidget()))
+    taxes->structureBox()->setCurrentIndex(trk::schema::kStandardUSA);
   run.Save(window, "trkoffice-taxes.png");
   return 0;
 }

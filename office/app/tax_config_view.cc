@@ -53,8 +53,11 @@ TaxConfigView::TaxConfigView(OfficeSession& session, Screen& screen, QWidget* pa
   form->addLayout(structureRow);
   form->addLayout(buttons);
   form->addStretch();
+  auto* formPanel = new QWidget(this);
+  formPanel->setLayout(form);
+  formPanel->setMaximumWidth(560);
   auto* layout = new QHBoxLayout(this);
-  layout->addLayout(form);
+  layout->addWidget(formPanel, 0, Qt::AlignLeft | Qt::AlignTop);
   layout->addWidget(results_, 1);
 
   connect(structure_, &QComboBox::currentIndexChanged, this, [this](int index) {
