@@ -340,6 +340,17 @@ TEST(RecordDialog, ChecksWhatWasTyped) {
   }
 }
 
+TEST(RecordDialog, LoadsARecordWhereverItLies) {
+  // The second record of a packed array: its field ID lies on an odd address.
+  const auto records = Section(kSectionTrailer, {{0, "A"}, {21, "PRICE $", false}});
+  RecordDialogController dialog(kSectionTrailer, 0, DialogMode::Edit);
+  dialog.Load(records[1]);
+  EXPECT_EQ(dialog.fieldIdText(), "21");
+  EXPECT_EQ(dialog.fieldTypes()[static_cast<size_t>(dialog.selection())].text, "Unit Price");
+  EXPECT_EQ(int{dialog.BuildRecord().fieldId}, 21);
+  EXPECT_EQ(int{dialog.BuildRecord().continuesLine}, 1);
+}
+
 TEST(RecordDialog, NonAsciiLabelsAreCutOnCharacterBoundaries) {
   RecordDialogController dialog(kSectionHeader, 0, DialogMode::Insert);
   ChooseField(dialog, 13);                  // 23 characters of label
