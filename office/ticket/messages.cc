@@ -21,6 +21,7 @@ constexpr std::array<const char*, static_cast<size_t>(Msg::Count)> kMessages = {
     "Care must be taken when printing miscellaneous fees sideways that the maximum number of lines is not exceeded.",
     "The prior region of sideways printing must be properly terminated before a new region can be begun!",
     "A field terminating a region of sideways printing exists without a corresponding start field!",
+    "Could not write %s.",
     "Could not create a ticket configuration file. rc = %u",
     "Could not open the ticket configuration file. rc = %u",
     "There was an error reading a record from %s. rc = %u",
@@ -34,6 +35,8 @@ constexpr std::array<const char*, static_cast<size_t>(Msg::Count)> kMessages = {
     "Please enter a positive integer.",
     "Please enter an integer between 0 and 35.",
 };
+
+static_assert(kMessages.back() != nullptr, "every message of Msg has its text");
 
 constexpr size_t kSectionMsgCount = static_cast<size_t>(SectionMsg::Count);
 

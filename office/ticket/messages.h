@@ -18,7 +18,7 @@ namespace trk::office::ticket {
 enum class Msg : uint8_t {
   // The preview
   CreateFailed, OpenFailed, CloseFailed, RecordUnreadable, SidewaysOverflow, SidewaysUnterminated,
-  LineTooLong, SidewaysTaxLines, SidewaysFeeLines, SidewaysAlreadyOpen, SidewaysNotOpen,
+  LineTooLong, SidewaysTaxLines, SidewaysFeeLines, SidewaysAlreadyOpen, SidewaysNotOpen, PdfWriteFailed,
   // The section list and the record dialogs
   EditorCreateFailed, EditorOpenFailed, EditorReadFailed, NoFieldType, NothingToEdit, NothingToDelete,
   ConfirmDeleteOne, ConfirmDeleteMany, InsertNeedsOneRow, InsertReadjustFailed,
@@ -60,7 +60,6 @@ inline constexpr char kWillCallTicket[] = "Will Call Ticket";
 inline constexpr char kPdfDialogTitle[] = "Export the ticket preview to PDF";
 inline constexpr char kPdfFilter[] = "PDF Files (*.pdf)|*.pdf||";
 inline constexpr char kPdfExtension[] = "pdf";
-inline constexpr char kPdfWriteFailed[] = "Could not write %s.";
 
 inline constexpr char kEditorTitle[] = "TRK Office Ticket Configurator - Text Editor";
 inline constexpr char kNew[] = "New";

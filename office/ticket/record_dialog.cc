@@ -41,7 +41,8 @@ void RecordDialogController::Load(const schema::TicketLayoutRecord& record) {
   padLengthText_ = std::to_string(label.size() < kMaximumPadLength ? label.size() : kMaximumPadLength);
   lastOnLine_ = record.continuesLine == 0;
   label_ = std::string(label);
-  keptFieldId_ = record.fieldId;
+  const uint16_t fieldId = record.fieldId;  // copied: the member is unaligned
+  keptFieldId_ = fieldId;
   ShowField(record.fieldId);
   for (size_t i = 0; i < fieldTypes_.size(); ++i) {
     if (fieldTypes_[i].fieldId == record.fieldId) {

@@ -207,6 +207,22 @@ TEST_F(SectionEditorTest, InsertMakesRoomBeforeTheSelectedRow) {
   EXPECT_TRUE(screen.messages.empty());
 }
 
+TEST_F(SectionEditorTest, InsertNeverWrapsTheLastOrderOntoTheFirst) {
+  std::vector<schema::TicketLayoutRecord> records;
+  for (int order = 250; order <= 255; ++order) {
+    records.push_back(testing::Record(kSectionHeader, static_cast<uint8_t>(order), {0, std::string(1, 'A' + order - 250)}));
+  }
+  WriteLayout(records);
+  SectionListController& list = Open(kSectionHeader);
+  dialogs.Then(Save("NEW"));
+  list.Insert({0});
+  // No order above 255 exists: the records stay where they are, reported.
+  EXPECT_EQ(SectionOnDisk(kSectionHeader),
+            (Orders{{0, "NEW"}, {250, "A"}, {251, "B"}, {252, "C"}, {253, "D"}, {254, "E"}, {255, "F"}}));
+  EXPECT_EQ(screen.messages,
+            std::vector<std::string>(6, "Could not update old record during readjustment, rc=15"));
+}
+
 TEST_F(SectionEditorTest, InsertNeedsExactlyOneRow) {
   WriteFiveHeaderFields();
   SectionListController& list = Open(kSectionHeader);
@@ -338,6 +354,17 @@ TEST(RecordDialog, ChecksWhatWasTyped) {
     dialog.SetPadLengthText(c.pad);
     EXPECT_EQ(dialog.Check(), c.message) << c.order << " / " << c.pad;
   }
+}
+
+TEST(RecordDialog, LoadsARecordWhereverItLies) {
+  // The second record of a packed array: its field ID lies on an odd address.
+  const auto records = Section(kSectionTrailer, {{0, "A"}, {21, "PRICE $", false}});
+  RecordDialogController dialog(kSectionTrailer, 0, DialogMode::Edit);
+  dialog.Load(records[1]);
+  EXPECT_EQ(dialog.fieldIdText(), "21");
+  EXPECT_EQ(dialog.fieldTypes()[static_cast<size_t>(dialog.selection())].text, "Unit Price");
+  EXPECT_EQ(int{dialog.BuildRecord().fieldId}, 21);
+  EXPECT_EQ(int{dialog.BuildRecord().continuesLine}, 1);
 }
 
 TEST(RecordDialog, NonAsciiLabelsAreCutOnCharacterBoundaries) {

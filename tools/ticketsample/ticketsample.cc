@@ -1,0 +1,35 @@
+// ticketsample FOLDER
+//
+// Writes the sample ticket layout into FOLDER/CfgTkt.zdb through the engine,
+// replacing a layout that is there (the folder is made when missing): all five sections of the delivery,
+// miscellaneous and will-call tickets, with SysDefs blocks and sideways
+// regions. Prints the file's path and its record count; exit 1 with the
+// engine's standard error line when it cannot be written.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "office/ticket/sample_layout.h"
+#include "okv/okv.h"
+#include "schema/catalogue.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2 || std::strcmp(argv[1], "--help") == 0) {
+    std::fprintf(stderr, "usage: ticketsample FOLDER\nwrites the sample ticket layout into FOLDER/CfgTkt.zdb\n");
+    return argc == 2 ? 0 : 2;
+  }
+  std::string folder = argv[1];
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  trk::schema::Catalogue catalogue(folder);
+  const std::string path = catalogue.PathOf(trk::schema::FileIndex::CfgTkt);
+  if (const uint8_t rc = trk::office::ticket::WriteSampleLayout(catalogue); rc != OKV_SUCCESS) {
+    char line[512];
+    std::fprintf(stderr, "%s\n", OKVFormatError(rc, line, sizeof line, OKV_OP_CREATE_REC, path.c_str()));
+    return 1;
+  }
+  std::printf("%s: %zu records\n", path.c_str(), trk::office::ticket::SampleLayout().size());
+  return 0;
+}
