@@ -22,6 +22,7 @@
 #include "office/app/main_view.h"
 #include "office/app/placeholder_view.h"
 #include "office/app/tax_config_view.h"
+#include "office/app/ticket/ticket_config_view.h"
 
 namespace trk::office::app {
 namespace {
@@ -204,7 +205,7 @@ QWidget* MainWindow::CreateView(View view) {
     }
     case View::TicketLayout: {
       auto* ticket = new TicketConfigView(session_, screen_, this);
-      connect(ticket, &PlaceholderView::mainViewRequested, this, [this] { SwitchTo(View::Main); });
+      connect(ticket, &TicketConfigView::mainViewRequested, this, [this] { SwitchTo(View::Main); });
       return ticket;
     }
   }

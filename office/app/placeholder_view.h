@@ -1,5 +1,5 @@
-// Stand-ins for the file management and ticket layout views until they are
-// wired in: the file the view would show, and "Main Screen".
+// A stand-in for the file management view until it is wired in: the file the
+// view would show, and "Main Screen".
 #pragma once
 
 #include <QLabel>
@@ -33,12 +33,6 @@ class FileMgmtView final : public PlaceholderView {
       : PlaceholderView(QString::fromStdString(session.DatabaseFolder()) +
                             schema::FileNameOf(session.CurrentFile()),
                         parent) {}
-};
-
-class TicketConfigView final : public PlaceholderView {
- public:
-  TicketConfigView(OfficeSession& session, Screen&, QWidget* parent)
-      : PlaceholderView(QString::fromStdString(session.ProgramFolder()) + "CfgTkt.zdb", parent) {}
 };
 
 }  // namespace trk::office::app
