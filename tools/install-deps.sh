@@ -9,6 +9,9 @@ packages=(
   libsqlite3-dev
   qt6-base-dev libblkid-dev
   socat dbus dbus-daemon dbus-bin
+  # the real-window tests (tools/xharness): X server, window manager, tray host,
+  # input, window properties and pictures
+  xvfb xauth openbox trayer xdotool x11-utils imagemagick
 )
 
 missing=()

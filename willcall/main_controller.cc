@@ -58,8 +58,9 @@ void MainController::Clean() {
     if (const uint8_t opened = dataDepot.OpenCatalogueFile(FileIndex::DDPAppl); opened != OKV_SUCCESS) {
       reporter_.EngineFailure(opened, OKV_OP_OPEN_FILE, FileIndex::DDPAppl);
     } else {
-      RemoveTakenOverRecords(reporter_, *dataDepotFolder, dataDepot.Handle(FileIndex::DDPAppl), *node,
-                             currentFolder_());
+      const uint32_t removed = RemoveTakenOverRecords(reporter_, *dataDepotFolder,
+                                                      dataDepot.Handle(FileIndex::DDPAppl), *node, currentFolder_());
+      reporter_.Log(Msg::RecordsRemoved, {removed, schema::TextOf(node->nodeName)});
       CloseReported(dataDepot, FileIndex::DDPAppl);
     }
   }
@@ -115,13 +116,14 @@ void MainController::ConvertForNode(const NodeRecord& node) {
   if (const uint8_t opened = master.OpenOrCreateCatalogueFile(FileIndex::WillCall); opened != OKV_SUCCESS) {
     reporter_.EngineFailure(opened, OKV_OP_OPEN_FILE, FileIndex::WillCall);
   } else {
-    RunTextConversion(*sourcePath, master);
+    const uint32_t written = RunTextConversion(*sourcePath, master);
+    reporter_.Log(Msg::RecordsWritten, {written, schema::TextOf(node.nodeName)});
   }
   CloseReported(master, FileIndex::WillCall);
 }
 
-void MainController::RunTextConversion(const std::string& sourcePath, Catalogue& master) {
-  ConvertTextFile(sourcePath, reporter_, clock_, screen_, [&master](const schema::WillCallRecord& record) {
+uint32_t MainController::RunTextConversion(const std::string& sourcePath, Catalogue& master) {
+  return ConvertTextFile(sourcePath, reporter_, clock_, screen_, [&master](const schema::WillCallRecord& record) {
     return master.AddCatalogueRecord(FileIndex::WillCall, &record);
   });
 }

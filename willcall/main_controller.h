@@ -9,6 +9,9 @@
 //
 // Contract:
 //  - Every step logs through the Reporter; a failure clears the automatic mode.
+//  - Convert ends with a line of how many will-calls it wrote once the text
+//    conversion ran, Clean with how many it removed once it looked for the
+//    node's copies; neither line is a failure.
 //  - Every file opened by a command is closed before the command returns.
 //  - StartWithNode returns true when the window should close by itself: a
 //    node name was given and the conversion reported nothing wrong.
@@ -42,7 +45,7 @@ class MainController {
   std::optional<std::string> ReadDataDepotFolder();
   std::optional<schema::NodeRecord> FindCommandLineNode(uint16_t nodeList);
   void ConvertForNode(const schema::NodeRecord& node);
-  void RunTextConversion(const std::string& sourcePath, schema::Catalogue& master);
+  uint32_t RunTextConversion(const std::string& sourcePath, schema::Catalogue& master);
   void CloseReported(schema::Catalogue& catalogue, schema::FileIndex file);
 
   Screen& screen_;

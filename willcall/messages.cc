@@ -55,6 +55,8 @@ constexpr std::array<Entry, static_cast<size_t>(Msg::Count)> kMessages = {{
     {Msg::EditCloseFailed, "Error closing edit file, rc = %u"},
     {Msg::CopyCloseFailed, "Error closing copy file, rc = %u"},
     {Msg::MasterCloseFailed, "Error closing master file, rc = %u"},
+    {Msg::RecordsWritten, "%u will call records written for node %s."},
+    {Msg::RecordsRemoved, "%u will call records removed for node %s."},
 }};
 
 constexpr bool TableIsInOrder() {

@@ -33,6 +33,8 @@ enum class Msg : uint8_t {
   // Cleaning
   CleanWarning, MasterOpenFailed, CopyOpenFailed, CopyDeleteFailed, MasterDeleteFailed, EditOpenFailed,
   EditCloseFailed, CopyCloseFailed, MasterCloseFailed,
+  // What a command did, its closing line
+  RecordsWritten, RecordsRemoved,
   Count
 };
 
@@ -50,10 +52,12 @@ inline constexpr char kAboutProgram[] = "TRKWillCall v1.00";
 inline constexpr char kAboutFileServer[] = "TQTQPF32";
 inline constexpr char kAboutEngine[] = "PWOKV32";
 inline constexpr char kSetupTitle[] = "Setup TRK WillCall";
-inline constexpr char kSourcePath[] = "Path to Source File";
-inline constexpr char kDataDepotPath[] = "Path to DataDepot";
+// The labels carry mnemonics ("&"), which are not shown as characters.
+inline constexpr char kSourcePath[] = "&Path to Source File";
+inline constexpr char kDataDepotPath[] = "Path to &DataDepot";
 inline constexpr char kBrowse[] = "Browse...";
 inline constexpr char kBrowseSourceTitle[] = "Source for text will call file";
+// The title of the folder chooser for the distribution program's folder.
 inline constexpr char kBrowseDataDepotTitle[] = "Path to DataDepot.exe";
 inline constexpr char kTargetNodeTitle[] = "Select the Target TQP Node";
 inline constexpr char kNodeNameColumn[] = "Node Name";

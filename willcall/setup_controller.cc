@@ -1,6 +1,7 @@
 // The two stored paths of the setup dialog.
 #include "willcall/setup_controller.h"
 
+#include "willcall/folders.h"
 #include "willcall/messages.h"
 
 namespace trk::willcall {
@@ -17,10 +18,9 @@ void SetupController::SourceFileChosen(const std::string& path) {
   changed_ = true;
 }
 
-void SetupController::DataDepotProgramChosen(const std::string& programPath) {
-  const size_t slash = programPath.rfind('/');
-  if (slash == std::string::npos) return;
-  dataDepotFolder_ = programPath.substr(0, slash + 1);
+void SetupController::DataDepotFolderChosen(const std::string& folder) {
+  if (folder.empty()) return;
+  dataDepotFolder_ = WithTrailingSlash(folder);
   changed_ = true;
 }
 

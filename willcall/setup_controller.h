@@ -3,9 +3,10 @@
 //
 // Contract:
 //  - The dialog opens with the stored values that can be read.
-//  - The paths change only through the two "Browse..." choices. For the
-//    distribution program the chosen program file gives its folder, kept with a
-//    trailing '/'.
+//  - The paths change only through the two "Browse..." choices: a file for the
+//    will-call text, a folder for the distribution program (there is no
+//    program file to point at on Linux), kept with a trailing '/'. An empty
+//    choice (a cancelled dialog) changes nothing.
 //  - Accept writes both values, and only when a choice changed something; it
 //    returns the messages to show for values that could not be written.
 #pragma once
@@ -25,7 +26,7 @@ class SetupController {
   const std::string& dataDepotFolder() const { return dataDepotFolder_; }
 
   void SourceFileChosen(const std::string& path);
-  void DataDepotProgramChosen(const std::string& programPath);
+  void DataDepotFolderChosen(const std::string& folder);
 
   std::vector<std::string> Accept();
 

@@ -8,6 +8,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,7 +38,8 @@ constexpr char kUsage[] =
     "      with --edit to the edit copy FOLDER/NODE/EDT/APPLICATION/WillCall.zdb,\n"
     "      then removes the will-calls of each ACCESS number from the copy\n"
     "  ddpstub signal [TRIGGER]\n"
-    "      sends TQFSUPDATE with TRIGGER (default 0, the distribution program) on the session bus\n";
+    "      sends TQFSUPDATE with TRIGGER on the session bus: 0 (the default) the distribution\n"
+    "      program, 1 the operator, 2 start-up, any other 32-bit number an unknown source\n";
 
 constexpr int kUsageError = 2;
 constexpr int kFailure = 1;
@@ -68,6 +71,14 @@ std::optional<unsigned> NumberIn(std::string_view text, unsigned minimum, unsign
     value = value * 10 + static_cast<unsigned>(c - '0');
   }
   if (value < minimum || value > maximum) return std::nullopt;
+  return value;
+}
+
+// A whole signed 32-bit number, as the signal carries it.
+std::optional<int32_t> TriggerIn(std::string_view text) {
+  int32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
 }
 
@@ -184,7 +195,7 @@ int Copy(const std::vector<std::string>& args) {
 
 int Signal(int argc, char** argv, const std::vector<std::string>& args) {
   if (args.size() > 1) return Usage();
-  const std::optional<unsigned> trigger = args.empty() ? 0u : NumberIn(args[0], 0, 2);
+  const std::optional<int32_t> trigger = args.empty() ? 0 : TriggerIn(args[0]);
   if (!trigger) return Usage();
   QCoreApplication application(argc, argv);
   QDBusConnection bus = QDBusConnection::sessionBus();

@@ -37,12 +37,18 @@ if command -v dbus-run-session > /dev/null && command -v dbus-monitor > /dev/nul
     monitor=$!
     for _ in $(seq 50); do grep -q NameAcquired "$WORK/monitor.out" && break; sleep 0.1; done
     "$STUB" signal 2
-    for _ in $(seq 50); do grep -q "int32 2" "$WORK/monitor.out" && break; sleep 0.1; done
+    "$STUB" signal 7
+    "$STUB" signal -1
+    for _ in $(seq 50); do grep -q "int32 -1" "$WORK/monitor.out" && break; sleep 0.1; done
     kill $monitor
-    grep -q "member=TQFSUPDATE" "$WORK/monitor.out" && grep -q "int32 2" "$WORK/monitor.out"
+    grep -q "member=TQFSUPDATE" "$WORK/monitor.out" && grep -q "int32 2" "$WORK/monitor.out" &&
+      grep -q "int32 7" "$WORK/monitor.out" && grep -q "int32 -1" "$WORK/monitor.out"
   ' || fail "no TQFSUPDATE signal seen: $(cat "$work/monitor.out")"
 else
   echo "dbus-run-session or dbus-monitor missing: signal not tested"
 fi
-expect_exit 2 signal 3
+expect_exit 2 signal x
+expect_exit 2 signal 7x
+expect_exit 2 signal 4294967296
+expect_exit 2 signal 1 2
 echo "ddpstub smoke test passed"

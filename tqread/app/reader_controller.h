@@ -4,8 +4,9 @@
 //
 // Contract:
 //  - Everything runs on the one user-interface thread. A run is synchronous;
-//    requests that arrive meanwhile wait in the event queue, and runs of other
-//    processes are kept apart by the conversion lock the library takes.
+//    the screen may let the event loop turn inside its callbacks, so the caller
+//    holds requests that arrive meanwhile until the run has returned. Runs of
+//    other processes are kept apart by the conversion lock the library takes.
 //  - Start() and ConvertPressed() only send a request (trigger 2 and 1); the run
 //    happens when the request comes back through ConversionRequested().
 //  - Only a start-up run (trigger 2) writes the log file: it is opened for

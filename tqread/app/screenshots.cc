@@ -51,5 +51,6 @@ int main(int argc, char** argv) {
 
   trk::qtsupport::AboutBox about(&main, trk::tqread::app::AboutTRKTQRead());
   run.Save(about, "trktqread-about.png");
+  about.close();
   return 0;
 }

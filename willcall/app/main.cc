@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "willcall/app/identity.h"
 #include "willcall/app/main_dialog.h"
 #include "willcall/app/qt_settings.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
   QCoreApplication::setApplicationName(QStringLiteral("TRK WillCall"));
+  QApplication::setWindowIcon(trk::willcall::ProgramIcon());
 
   trk::willcall::QtSettingsStore settings;
   trk::willcall::SystemClock clock;

@@ -22,6 +22,9 @@ MainDialog::MainDialog(SettingsStore& settings, Clock& clock, QWidget* parent)
       settings_(settings),
       log_(new qtsupport::LogList(kMaxLogLines, this)),
       progress_(new QProgressBar(this)),
+      convert_(new QPushButton(caption::kConvert, this)),
+      setup_(new QPushButton(caption::kSetup, this)),
+      clean_(new QPushButton(caption::kClean, this)),
       controller_(*this, settings, clock) {
   setWindowTitle(caption::kMainTitle);
   setWindowIcon(ProgramIcon());
@@ -32,15 +35,13 @@ MainDialog::MainDialog(SettingsStore& settings, Clock& clock, QWidget* parent)
   log_->setFont(listFont);
   progress_->hide();
 
-  auto* convert = new QPushButton(caption::kConvert, this);
-  auto* setup = new QPushButton(caption::kSetup, this);
-  auto* clean = new QPushButton(caption::kClean, this);
-  convert->setAutoDefault(false);
-  setup->setAutoDefault(false);
-  clean->setAutoDefault(false);
-  connect(convert, &QPushButton::clicked, this, [this] { controller_.Convert(); });
-  connect(setup, &QPushButton::clicked, this, [this] { ShowSetup(); });
-  connect(clean, &QPushButton::clicked, this, [this] { controller_.Clean(); });
+  auto* aboutButton = new QPushButton(caption::kAboutCommand, this);
+  for (QPushButton* button : {convert_, setup_, clean_, aboutButton}) button->setAutoDefault(false);
+  convert_->setDefault(true);
+  connect(convert_, &QPushButton::clicked, this, [this] { RunCommand([this] { controller_.Convert(); }); });
+  connect(setup_, &QPushButton::clicked, this, [this] { ShowSetup(); });
+  connect(clean_, &QPushButton::clicked, this, [this] { RunCommand([this] { controller_.Clean(); }); });
+  connect(aboutButton, &QPushButton::clicked, this, [this] { ShowAbout(); });
 
   auto* about = new QAction(caption::kAboutCommand, this);
   connect(about, &QAction::triggered, this, [this] { ShowAbout(); });
@@ -48,24 +49,51 @@ MainDialog::MainDialog(SettingsStore& settings, Clock& clock, QWidget* parent)
   setContextMenuPolicy(Qt::ActionsContextMenu);
 
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(convert);
-  buttons->addWidget(setup);
-  buttons->addWidget(clean);
+  buttons->addWidget(convert_);
+  buttons->addWidget(setup_);
+  buttons->addWidget(clean_);
   buttons->addStretch();
+  buttons->addWidget(aboutButton);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(log_);
   layout->addWidget(progress_);
   layout->addLayout(buttons);
+  setTabOrder(convert_, setup_);
+  setTabOrder(setup_, clean_);
+  setTabOrder(clean_, aboutButton);
+  setTabOrder(aboutButton, log_);
+  convert_->setFocus();
   resize(640, 320);
 }
 
+template <typename Command>
+void MainDialog::RunCommand(Command command) {
+  if (busy_) return;
+  busy_ = true;
+  for (QPushButton* button : {convert_, setup_, clean_}) button->setEnabled(false);
+  command();
+  for (QPushButton* button : {convert_, setup_, clean_}) button->setEnabled(true);
+  busy_ = false;
+  if (endAfterCommand_) QDialog::done(*endAfterCommand_);
+}
+
 void MainDialog::StartWithNode(const QString& nodeName) {
-  if (controller_.StartWithNode(nodeName.toStdString())) accept();
+  bool closes = false;
+  RunCommand([&] { closes = controller_.StartWithNode(nodeName.toStdString()); });
+  if (closes) accept();
+}
+
+void MainDialog::done(int result) {
+  if (busy_) {
+    endAfterCommand_ = result;
+    return;
+  }
+  QDialog::done(result);
 }
 
 void MainDialog::AddLogLine(const std::string& line) {
   log_->AddLine(QString::fromStdString(line));
-  log_->repaint();
+  pump_.Pump();
 }
 
 void MainDialog::ShowProgress(uint32_t maximum) {
@@ -73,14 +101,15 @@ void MainDialog::ShowProgress(uint32_t maximum) {
   progress_->setRange(0, static_cast<int>(std::max<uint32_t>(maximum, 1)));
   progress_->setValue(0);
   progress_->show();
+  pump_.Pump();
 }
 
-void MainDialog::StepProgress() { progress_->setValue(progress_->value() + 1); }
-
-void MainDialog::HideProgress() {
-  progress_->hide();
-  repaint();
+void MainDialog::StepProgress() {
+  progress_->setValue(progress_->value() + 1);
+  pump_.Pump();
 }
+
+void MainDialog::HideProgress() { progress_->hide(); }
 
 void MainDialog::ShowMessage(const std::string& text) {
   QMessageBox::information(this, caption::kMainTitle, QString::fromStdString(text));
@@ -94,6 +123,11 @@ std::optional<schema::NodeRecord> MainDialog::ChooseTargetNode(uint16_t nodeList
 
 void MainDialog::ShowSetup() { SetupDialog(settings_, this).exec(); }
 
-void MainDialog::ShowAbout() { qtsupport::AboutBox(this, AboutTRKWillCall()).exec(); }
+// Without a loop of its own, so that a conversion goes on while the box is open.
+void MainDialog::ShowAbout() {
+  auto* box = new qtsupport::AboutBox(this, AboutTRKWillCall());
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+}
 
 }  // namespace trk::willcall

@@ -2,8 +2,9 @@
 //
 // Takes pictures of TRKWillCall's windows into FOLDER for the documentation:
 // the main window after an automatic run over a small will-call file with one
-// faulty line (trkwillcall-main.png), the about box (trkwillcall-about.png) and
-// the target-node dialog (trkwillcall-target-node.png). On an X display
+// faulty line (trkwillcall-main.png), the about box (trkwillcall-about.png), the
+// setup dialog (trkwillcall-setup.png) and the target-node dialog
+// (trkwillcall-target-node.png). On an X display
 // (tools/xharness) the pictures carry the window manager's frame; without one
 // they are rendered offscreen.
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include "willcall/app/identity.h"
 #include "willcall/app/main_dialog.h"
 #include "willcall/app/qt_settings.h"
+#include "willcall/app/setup_dialog.h"
 #include "willcall/app/target_node_dialog.h"
 
 namespace {
@@ -77,6 +79,11 @@ int main(int argc, char** argv) {
 
   trk::qtsupport::AboutBox about(&main, trk::willcall::AboutTRKWillCall());
   run.Save(about, "trkwillcall-about.png");
+  about.close();
+
+  trk::willcall::SetupDialog setup(settings, &main);
+  run.Save(setup, "trkwillcall-setup.png");
+  setup.close();
 
   Catalogue catalogue(dataDepot);
   if (catalogue.OpenCatalogueFile(FileIndex::DDPNode) != OKV_SUCCESS) run.Fail("cannot open DDPNode.okv");

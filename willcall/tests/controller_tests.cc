@@ -31,7 +31,8 @@ TEST_F(ControllerTest, ConvertWritesTheChosenNodesMaster) {
   const auto records = AllRecords(WorkFolder() + "/012/");
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(TextOf(records[1].customerName), "Bob");
-  EXPECT_EQ(screen.log, (std::vector<std::string>{"Source text file: " + SourcePath()}));
+  EXPECT_EQ(screen.log, (std::vector<std::string>{"Source text file: " + SourcePath(),
+                                                   "2 will call records written for node truck2."}));
   EXPECT_FALSE(std::filesystem::exists(WorkFolder() + "/007"));
 }
 
@@ -51,9 +52,10 @@ TEST_F(ControllerTest, StartWithNodeClosesOnlyAfterACleanRun) {
   };
   const std::string source = "Source text file: " + SourcePath();
   const std::string notFound = "OKVReadRecEQ Error 10 on DDPNode.okv: Record not found.";
+  const std::string written = "2 will call records written for node TRUCK1.";
   const Case cases[] = {
-      {"truck1", true, {source}, 2},  // node names match without regard to case
-      {"TRUCK1 and more words", true, {source}, 2},
+      {"truck1", true, {source, written}, 2},  // node names match without regard to case
+      {"TRUCK1 and more words", true, {source, written}, 2},
       {"NOSUCH", false, {notFound}, 0},
       {"TRUCK1XY", false, {notFound}, 0},  // longer than a node name: not cut to "TRUCK1XY"'s first 8
       {"", false, {}, 0},
@@ -95,8 +97,11 @@ TEST_F(ControllerTest, EveryFailureKeepsAnAutomaticRunOpen) {
     screen.log.clear();
     MainController fresh(screen, settings, clock, [this] { return currentFolder; });
     EXPECT_FALSE(fresh.StartWithNode(kTruck1));
-    ASSERT_FALSE(screen.log.empty());
-    EXPECT_EQ(screen.log.back(), c.lastLine);
+    // The failure is the last line, before the closing count of a conversion that ran.
+    std::vector<std::string> log = screen.log;
+    if (!log.empty() && log.back() == "0 will call records written for node TRUCK1.") log.pop_back();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), c.lastLine);
     settings = saved;
     currentFolder = WorkFolder();
   }
@@ -115,7 +120,7 @@ TEST_F(ControllerTest, CleanAfterConvertEmptiesTheMaster) {
   controller.Clean();
   EXPECT_EQ(screen.messages,
             (std::vector<std::string>{"Please ensure that DataDepot is not currently performing a file comparison."}));
-  EXPECT_TRUE(screen.log.empty());
+  EXPECT_EQ(screen.log, (std::vector<std::string>{"2 will call records removed for node TRUCK1."}));
   EXPECT_TRUE(AllRecords(master).empty());
   EXPECT_TRUE(AllRecords(copy).empty());
 }
@@ -177,7 +182,9 @@ TEST(SetupController, WritesBothPathsOnlyAfterABrowse) {
     EXPECT_TRUE(settings.values.empty()) << "nothing chosen, nothing written";
   }
   SetupController setup(settings);
-  setup.DataDepotProgramChosen("/opt/ddp/DataDepot.exe");
+  setup.DataDepotFolderChosen("");  // a cancelled folder chooser
+  EXPECT_EQ(setup.dataDepotFolder(), "");
+  setup.DataDepotFolderChosen("/opt/ddp");
   EXPECT_EQ(setup.dataDepotFolder(), "/opt/ddp/");
   EXPECT_TRUE(setup.Accept().empty());
   EXPECT_EQ(settings.values[kPathDataDepotSetting], "/opt/ddp/");

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 #include "platform/platform.h"
 #include "tqread/app/identity.h"
@@ -139,6 +140,40 @@ TEST_F(ProgramTest, WithoutABusStartAndConvertStillRun) {
   EXPECT_EQ(log.find("Conversion request by operator..."), std::string::npos) << "only the start-up run is logged";
 }
 
+// What arrives during a run waits for it: a second request runs after it, and
+// closing the window ends the dialog only once the run is over. (The window
+// lets the event loop turn during a run; both arrive from the run's first line.)
+TEST_F(ProgramTest, WhatArrivesDuringARunWaitsForItsEnd) {
+  WriteConfig(Folder(), kBatch);
+  PrepareRun(Folder(), RunKind::Clean);
+  for (const bool closeDuringRun : {false, true}) {
+    SCOPED_TRACE(closeDuringRun ? "closing" : "a second request");
+    MainDialog dialog({}, clock, NoBus());
+    bool acted = false;
+    QObject::connect(dialog.logList()->model(), &QAbstractItemModel::rowsInserted, &dialog, [&] {
+      if (std::exchange(acted, true)) return;
+      EXPECT_TRUE(dialog.running());
+      if (closeDuringRun) {
+        dialog.close();
+        EXPECT_TRUE(dialog.isVisible()) << "closed in the middle of a run";
+      } else {
+        dialog.SendConversionRequest(TQREAD_TRIGGER_OPERATOR);
+      }
+    });
+    dialog.show();
+    dialog.Start();
+    if (closeDuringRun) {
+      ASSERT_TRUE(Eventually([&] { return !dialog.isVisible(); }));
+      EXPECT_TRUE(LogTexts(dialog.logList()).contains(kRunComplete));
+      EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    } else {
+      ASSERT_TRUE(Eventually([&] { return LogTexts(dialog.logList()).count(kRunComplete) == 2; }));
+      const QStringList texts = LogTexts(dialog.logList());
+      EXPECT_LT(texts.indexOf(kRunComplete), texts.indexOf("Conversion request by operator..."));
+    }
+  }
+}
+
 TEST_F(ProgramTest, ExitRuleFinishesTheDialogWithTheRunsStatus) {
   WriteConfig(Folder(), kRealTime);
   PrepareRun(Folder(), RunKind::ErrorSeen);
@@ -180,7 +215,8 @@ TEST_F(ProgramTest, MinimisingHidesInTheTrayUntilTheIconIsUsed) {
     emit dialog.trayIcon()->activated(reason);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(dialog.isMinimized());
-    EXPECT_FALSE(dialog.trayIcon()->isVisible());
+    // The icon goes once its own click handling is over.
+    EXPECT_TRUE(Eventually([&] { return !dialog.trayIcon()->isVisible(); }));
   }
 
   // Where the desktop has no tray, minimising is a normal minimise.
