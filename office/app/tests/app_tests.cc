@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTest>
 #include <cstdlib>
@@ -136,6 +137,22 @@ TEST_F(OfficeWindowTest, TheFuelTypeButtonIsHiddenUnderTheMapFlag) {
   QApplication::processEvents();
   EXPECT_EQ(window.ActiveView(), View::FileManagement);
   EXPECT_EQ(session_.CurrentFile(), FileIndex::Tank);
+}
+
+TEST_F(OfficeWindowTest, TheListPrintsIntoAPdfFile) {
+  MainWindow window(session_);
+  window.show();
+  window.ShownMainView()->AddLine("Source file: /srv/DELLOAD.DAT");
+  window.ShownMainView()->AddLine("Tax check is complete.");
+  const QString pdf = QString::fromStdString(folder_.PathOf("list.pdf"));
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(pdf);
+  window.ShownMainView()->PrintList(&printer);
+  QFile file(pdf);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.read(5).startsWith("%PDF"));
+  EXPECT_GT(file.size(), 1000);
 }
 
 TEST_F(OfficeWindowTest, TheAboutBoxNamesTheProgramAndTheEngine) {
