@@ -60,8 +60,6 @@ struct LineCase {
 // Line composition and fitting: the 35-character width, field 64's 40, the
 // warning, continued lines and the fields that compose nothing.
 TEST(ComposerLines, ComposeAndFitLinesAsTheRegisterPrintsThem) {
-  const std::string thirtyFive = Repeat('A', 35);
-  const std::string thirtySix = Repeat('A', 36);
   const LineCase cases[] = {
       {"35 characters fit", Section(4, {{0, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345678"}}),
        {{"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345678"}}},

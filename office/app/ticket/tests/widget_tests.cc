@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "office/app/ticket/record_dialog.h"
@@ -79,6 +80,34 @@ TEST_F(TicketWidgetTest, PreviewButtonsPaintTheirTicketWithARealMonospacedFont) 
     if (button->text() == "Main Screen") button->click();
   }
   EXPECT_EQ(back.count(), 1);
+}
+
+TEST_F(TicketWidgetTest, ClosingASectionEditorClosesTheLayoutAndDrawsThePreviewAgain) {
+  WriteSample();
+  TicketConfigView view(session, screen, nullptr);
+  view.show();
+  view.previewButton(TicketKind::WillCall)->click();
+  const size_t before = view.controller().Current().items.size();
+  // The editor deletes the will-call section's first line, then closes.
+  QTimer::singleShot(0, [] {
+    QWidget* editor = QApplication::activeModalWidget();
+    ASSERT_NE(editor, nullptr);
+    auto* list = editor->findChild<QTreeWidget*>();
+    ASSERT_NE(list, nullptr);
+    list->topLevelItem(0)->setSelected(true);
+    for (QPushButton* button : editor->findChildren<QPushButton*>()) {
+      if (button->text() == "Delete") button->click();
+    }
+    for (QPushButton* button : editor->findChildren<QPushButton*>()) {
+      if (button->text() == "Close") button->click();
+    }
+  });
+  view.sectionButton(schema::kSectionWillCall)->click();
+  EXPECT_EQ(view.controller().currentSection(), schema::kSectionWillCall);
+  EXPECT_EQ(ticket::testing::RecordsOnDisk(temp.Folder()).size(), ticket::SampleLayout().size() - 1);
+  EXPECT_EQ(view.controller().Current().kind, TicketKind::WillCall);
+  EXPECT_EQ(view.controller().Current().items.size(), before - 1);
+  EXPECT_EQ(screen.questions, std::vector<std::string>{"Are you sure you want to delete this record?"});
 }
 
 TEST_F(TicketWidgetTest, OverflowWarningsArePaintedRed) {
