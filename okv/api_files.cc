@@ -47,6 +47,17 @@ uint8_t OpenDefinition(const char* name, CallFile* file, Store* store, std::stri
   return store->header().HasMagic() ? OKV_SUCCESS : OKV_NOT_OKV_FILE;
 }
 
+// The existence of a name is told after a complete journal beside it was
+// applied, so that a creation cut by a power failure counts as done. Only a
+// complete journal is acted on: this is a question, not a change; and a
+// folder of that name is left alone.
+void FinishJournalOf(const char* name) {
+  std::string journalName;
+  if (!IsStorableName(name) || DeriveJournalName(name, &journalName) != OKV_SUCCESS) return;
+  if (!PathExists(journalName) || IsFolder(name)) return;
+  RecoverJournal(name, journalName, LeftoverJournal::kKeep);
+}
+
 uint8_t CreateFile(const char* name, uint16_t openFlags, uint16_t recordSize, uint8_t encrypted,
                    const uint8_t* recordKey32, const char* fileNameText, uint16_t fileId) {
   if (!IsStorableName(name) || recordSize == 0) return OKV_PARAMETER;
@@ -55,6 +66,9 @@ uint8_t CreateFile(const char* name, uint16_t openFlags, uint16_t recordSize, ui
   const std::string dataName(name);
   std::string journalName;
   if (const uint8_t rc = DeriveJournalName(dataName, &journalName)) return rc;
+  // An earlier creation whose journal is complete has happened: it is finished
+  // first, and then the file exists.
+  if (const uint8_t rc = RecoverJournal(dataName, journalName)) return rc;
   if (PathExists(dataName)) return OKV_OPEN_ERROR;
   Header header;
   BuildNewHeader(&header, openFlags, recordSize, encrypted, recordKey32, fileNameText, fileId);
@@ -195,7 +209,9 @@ OKV_EXPORT int OKVFileExists(const char* name) {
   constexpr size_t kLongestName = 260;
   int exists = 0;
   okv::Locked([&]() -> uint8_t {
-    exists = name != nullptr && strnlen(name, kLongestName + 1) <= kLongestName && okv::PathExists(name);
+    if (name == nullptr || strnlen(name, kLongestName + 1) > kLongestName) return OKV_SUCCESS;
+    okv::FinishJournalOf(name);
+    exists = okv::PathExists(name);
     return OKV_SUCCESS;
   });
   return exists;

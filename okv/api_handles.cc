@@ -47,15 +47,16 @@ uint8_t OpenFile(const char* name, uint8_t openMode, uint16_t* handle) {
   if (table.Full()) return OKV_NO_HANDLES;
   HandleEntry entry;
   entry.name.assign(name, length);
+  // A change that was committed but not applied when its process died or the
+  // power failed is completed before the file is judged: it may be the
+  // creation itself, of a file that is still missing or empty.
+  const uint8_t named = DeriveJournalName(entry.name, &entry.journalName);
+  if (named == OKV_SUCCESS) {
+    if (const uint8_t rc = RecoverJournal(entry.name, entry.journalName)) return rc;
+  }
   Header header;
   if (const uint8_t rc = ReadOpeningHeader(entry.name, &header)) return rc;
-  if (const uint8_t rc = DeriveJournalName(entry.name, &entry.journalName)) return rc;
-  // A change that was committed but not applied when its process died is
-  // completed before anyone reads the file.
-  if (PathExists(entry.journalName)) {
-    if (const uint8_t rc = RecoverJournal(entry.name, entry.journalName)) return rc;
-    if (const uint8_t rc = ReadOpeningHeader(entry.name, &header)) return rc;
-  }
+  if (named != OKV_SUCCESS) return named;
   if (header.creationState() != kCreationFinalized) return OKV_NOT_FINALIZED;
   entry.saved.resize(header.keyCount());
   entry.keyCount = header.keyCount();

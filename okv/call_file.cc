@@ -11,8 +11,8 @@ uint8_t CallFile::Open(const std::string& dataName, const std::string& journalNa
   mode_ = mode;
   if (mode == CallMode::kJournaled) {
     if (const uint8_t rc = journal_.Begin(dataName, journalName)) return rc;
-  } else if (mode == CallMode::kDirectWrite) {
-    if (const uint8_t rc = RecoverJournal(dataName, journalName)) return rc;
+  } else if (const uint8_t rc = RecoverJournal(dataName, journalName)) {
+    return rc;
   }
   const uint32_t flags = kOpenBinary | (mode == CallMode::kDirectWrite ? uint32_t{kOpenReadWrite} : 0u);
   if (const uint8_t rc = data_.Open(dataName, flags)) return rc;

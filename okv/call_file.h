@@ -1,10 +1,11 @@
 // The data file as one engine call sees it.
 //
-// A reading call opens the file read-only. A changing call first finishes a
-// journal an interrupted call may have left beside the file, then either
-// opens the file read-write and writes straight into it (safe writes off), or
-// begins a journal, opens the file read-only and turns every write into a
-// journal record (safe writes on). Reads always see the file as it was when
+// Every call first finishes a journal an interrupted call may have left
+// beside the file, so that nothing reads a half-applied file. A reading call
+// then opens the file read-only. A changing call either opens the file
+// read-write and writes straight into it (safe writes off), or begins a
+// journal, opens the file read-only and turns every write into a journal
+// record (safe writes on). Reads always see the file as it was when
 // the call began; every access names its offset, so no position is kept.
 // Finish closes the file and commits or aborts the journal.
 //

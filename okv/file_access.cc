@@ -19,6 +19,11 @@ int slotsInUse = 0;
 int failAt = 0;
 int mutations = 0;
 bool stopBeforeApply = false;
+DiskObserver* observer = nullptr;
+
+void Report(DiskChange kind, std::string_view name, uint64_t offset = 0, std::span<const uint8_t> bytes = {}) {
+  if (observer != nullptr) observer->Seen(DiskEvent{kind, name, offset, bytes});
+}
 
 // Counts one mutating primitive and tells whether it must fail by injection.
 bool InjectedFailure() {
@@ -29,6 +34,7 @@ bool InjectedFailure() {
 }  // namespace
 
 namespace faults {
+void ObserveDisk(DiskObserver* seen) { observer = seen; }
 void FailMutationAt(int k) {
   failAt = k;
   mutations = 0;
@@ -47,13 +53,17 @@ uint8_t DiskFile::Open(const std::string& name, uint32_t flags) {
     mode |= O_CREAT;
     if (flags & kOpenExclusive) mode |= O_EXCL;
   }
+  // Only an observer needs to know whether the open brings a new file into being.
+  const bool created = (flags & kOpenCreate) && observer != nullptr && ((flags & kOpenExclusive) || !PathExists(name));
   int fd;
   do {
     fd = ::open(name.c_str(), mode | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return (errno == ENOENT && !(flags & kOpenCreate)) ? OKV_FILE_NOT_FOUND : OKV_OPEN_ERROR;
   fd_ = fd;
+  name_ = name;
   ++slotsInUse;
+  if (created) Report(DiskChange::kCreate, name_);
   return OKV_SUCCESS;
 }
 
@@ -103,17 +113,22 @@ uint8_t DiskFile::WriteAt(uint64_t offset, const void* buffer, size_t count) {
     if (n <= 0) return OKV_WRITE_ERROR;
     done += static_cast<size_t>(n);
   }
+  Report(DiskChange::kWrite, name_, offset, std::span<const uint8_t>(in, count));
   return OKV_SUCCESS;
 }
 
 uint8_t DiskFile::SetLength(uint64_t length) {
   if (!isOpen() || InjectedFailure()) return OKV_WRITE_ERROR;
-  return ::ftruncate(fd_, static_cast<off_t>(length)) == 0 ? OKV_SUCCESS : OKV_WRITE_ERROR;
+  if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) return OKV_WRITE_ERROR;
+  Report(DiskChange::kSetLength, name_, length);
+  return OKV_SUCCESS;
 }
 
 uint8_t DiskFile::Flush() {
   if (!isOpen() || InjectedFailure()) return OKV_WRITE_ERROR;
-  return ::fsync(fd_) == 0 ? OKV_SUCCESS : OKV_WRITE_ERROR;
+  if (::fsync(fd_) != 0) return OKV_WRITE_ERROR;
+  Report(DiskChange::kFlush, name_);
+  return OKV_SUCCESS;
 }
 
 bool PathExists(const std::string& name) {
@@ -121,7 +136,16 @@ bool PathExists(const std::string& name) {
   return ::stat(name.c_str(), &st) == 0;
 }
 
-uint8_t RemoveFile(const std::string& name) { return ::unlink(name.c_str()) == 0 ? OKV_SUCCESS : OKV_UNLINK_ERROR; }
+bool IsFolder(const std::string& name) {
+  struct stat st {};
+  return ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+uint8_t RemoveFile(const std::string& name) {
+  if (::unlink(name.c_str()) != 0) return OKV_UNLINK_ERROR;
+  Report(DiskChange::kRemove, name);
+  return OKV_SUCCESS;
+}
 
 uint8_t SyncFolderOf(const std::string& name) {
   if (InjectedFailure()) return OKV_WRITE_ERROR;
@@ -131,7 +155,9 @@ uint8_t SyncFolderOf(const std::string& name) {
   if (fd < 0) return OKV_WRITE_ERROR;
   const int rc = ::fsync(fd);
   ::close(fd);
-  return rc == 0 ? OKV_SUCCESS : OKV_WRITE_ERROR;
+  if (rc != 0) return OKV_WRITE_ERROR;
+  Report(DiskChange::kFlushFolder, folder);
+  return OKV_SUCCESS;
 }
 
 }  // namespace okv

@@ -8,12 +8,17 @@
 //
 // Fault injection for white-box tests: FailMutationAt(k) makes the k-th write,
 // set-length or flush from now on fail with 6 (folder syncs count as flushes).
+// Observation for power-loss tests: ObserveDisk(observer) reports every change
+// that succeeded (file created, bytes written, length set, file flushed, file
+// removed, folder flushed), in order, until ObserveDisk(nullptr).
 // Not thread-safe; like every engine state it is used under the global lock.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace okv {
 
@@ -45,14 +50,34 @@ class DiskFile {
 
  private:
   int fd_ = -1;
+  std::string name_;
 };
 
 bool PathExists(const std::string& name);
+bool IsFolder(const std::string& name);
 uint8_t RemoveFile(const std::string& name);
 // Forces the folder entry of a file to the disk (6 on failure).
 uint8_t SyncFolderOf(const std::string& name);
 
+enum class DiskChange : uint8_t { kCreate, kWrite, kSetLength, kFlush, kRemove, kFlushFolder };
+
+struct DiskEvent {
+  DiskChange kind;
+  std::string_view name;           // the file; the folder for kFlushFolder
+  uint64_t offset;                 // kWrite: where the bytes went; kSetLength: the new length
+  std::span<const uint8_t> bytes;  // kWrite only
+};
+
+class DiskObserver {
+ public:
+  virtual void Seen(const DiskEvent& event) = 0;
+
+ protected:
+  ~DiskObserver() = default;
+};
+
 namespace faults {
+void ObserveDisk(DiskObserver* observer);  // nullptr stops the observation
 void FailMutationAt(int k);  // 0 switches injection off; also resets the count
 int MutationCount();         // writes, set-lengths and flushes since the last FailMutationAt
 // Commit writes the complete journal and then returns success without

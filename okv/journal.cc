@@ -83,7 +83,10 @@ class Applier {
     }
     if (!data_.isOpen()) return OKV_SUCCESS;
     if (const uint8_t rc = data_.Flush()) return rc;
-    return data_.Close();
+    if (const uint8_t rc = data_.Close()) return rc;
+    // A data file made anew must keep its folder entry before the journal that
+    // made it may go: otherwise a power cut can lose the file and the journal both.
+    return recreated_ ? SyncFolderOf(name_) : OKV_SUCCESS;
   }
 
   // Whether Run changed anything in the data file before it stopped.
@@ -170,6 +173,15 @@ uint8_t ReadWholeFile(const std::string& name, std::vector<uint8_t>* bytes) {
   }
   const uint8_t closeRc = file.Close();
   return rc ? rc : closeRc;
+}
+
+// Removes a journal for good: one that came back after a power cut would be
+// applied again over changes made since without a journal. The change itself
+// is already on disk, so a failing folder flush does not fail the call.
+uint8_t RemoveDurably(const std::string& journalName) {
+  const uint8_t rc = RemoveFile(journalName);
+  if (rc == OKV_SUCCESS) SyncFolderOf(journalName);
+  return rc;
 }
 
 }  // namespace
@@ -263,15 +275,10 @@ uint8_t Journal::Commit() {
     if (applier.RollBack()) RemoveFile(journalName_);
     return rc;
   }
-  // The removal is made durable too: a journal that came back after a power
-  // cut would be applied again over changes made since without a journal. The
-  // change itself is already on disk, so a failing sync does not undo the call.
-  const uint8_t removed = RemoveFile(journalName_);
-  if (removed == OKV_SUCCESS) SyncFolderOf(journalName_);
-  return removed;
+  return RemoveDurably(journalName_);
 }
 
-uint8_t RecoverJournal(const std::string& dataName, const std::string& journalName) {
+uint8_t RecoverJournal(const std::string& dataName, const std::string& journalName, LeftoverJournal unusable) {
   if (!PathExists(journalName)) return OKV_SUCCESS;
   std::vector<uint8_t> bytes;
   if (const uint8_t rc = ReadWholeFile(journalName, &bytes)) return rc;
@@ -281,18 +288,19 @@ uint8_t RecoverJournal(const std::string& dataName, const std::string& journalNa
     outcome =
         ParseRecords(std::span<const uint8_t>(bytes).subspan(kJournalPrologueSize), DataFileSize(dataName), &records);
   }
+  if (outcome != ParseOutcome::kValid && unusable == LeftoverJournal::kKeep) return OKV_SUCCESS;
   if (outcome != ParseOutcome::kValid) {
-    const uint8_t rc = RemoveFile(journalName);
+    const uint8_t rc = RemoveDurably(journalName);
     return outcome == ParseOutcome::kUnknownKind && rc == OKV_SUCCESS ? OKV_FILE_CORRUPTED : rc;
   }
   Applier applier(dataName, /*keepUndo=*/false);
   if (const uint8_t rc = applier.Run(records)) {
     // Only a replay that stopped half-way must be tried again; one that could
     // not begin leaves the data file whole, and the journal goes.
-    if (!applier.touched()) RemoveFile(journalName);
+    if (!applier.touched()) RemoveDurably(journalName);
     return rc;
   }
-  return RemoveFile(journalName);
+  return RemoveDurably(journalName);
 }
 
 }  // namespace okv

@@ -8,7 +8,10 @@
 //   2  u32 open flags, u32 permission delete the data file, create it anew
 // A journal is built in memory during a call and written with one write at
 // commit; it is made durable (journal, status byte, folder entry) before the
-// data file is touched, and deleted only after the data file has been synced.
+// data file is touched, and deleted only after the data file has been synced
+// (with its folder entry when the journal created it); its deletion is made
+// durable too. So a power cut at any moment leaves either a complete journal,
+// which the next call replays whole, or the data file as it was before or after.
 //
 // A journal belongs to the data file beside it: replay always writes to the
 // data file the caller named, never to the name stored inside. A journal that
@@ -74,7 +77,12 @@ class Journal {
 };
 
 // Applies the journal beside a data file when it is complete and deletes it;
-// deletes an incomplete one. 0 when there is none.
-uint8_t RecoverJournal(const std::string& dataName, const std::string& journalName);
+// deletes an incomplete one. 0 when there is none. Every call that looks at a
+// data file runs this first: a complete journal may still have to create the
+// file, or to give an empty one its header.
+// With kKeep a journal that cannot be applied is left where it is.
+enum class LeftoverJournal { kDiscard, kKeep };
+uint8_t RecoverJournal(const std::string& dataName, const std::string& journalName,
+                       LeftoverJournal unusable = LeftoverJournal::kDiscard);
 
 }  // namespace okv

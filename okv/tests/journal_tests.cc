@@ -2,6 +2,7 @@
 // and faults injected at every write of a journaled change.
 #include <sys/inotify.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "okv/file_access.h"
@@ -103,18 +104,112 @@ TEST_F(JournalTest, IncompleteTruncatedOrOutOfBoundsJournalsAreDiscarded) {
   EXPECT_EQ(ReadFile(data_), original);
 }
 
-TEST_F(JournalTest, ALeftoverCompleteJournalIsFinishedBeforeTheNextChange) {
+// A process that died between commit and apply leaves a complete journal; the
+// next call through any handle on the file finishes it before it looks.
+TEST_F(JournalTest, ALeftoverCompleteJournalIsFinishedByTheNextCallOfAnyKind) {
   const uint16_t handle = NewPeople("j.okv");
   ASSERT_EQ(OKVCreateRec(handle, Person("A", 1).data()), OKV_SUCCESS);
-  faults::StopBeforeApply(true);
-  ASSERT_EQ(OKVCreateRec(handle, Person("B", 2).data()), OKV_SUCCESS);
-  faults::StopBeforeApply(false);
-  ASSERT_TRUE(Exists(journal_));
-  EXPECT_EQ(Walk(handle, 0), (std::vector<std::string>{"A"}));
-  ASSERT_EQ(OKVSetSafeWrites(handle, 0), OKV_SUCCESS);
-  ASSERT_EQ(OKVCreateRec(handle, Person("C", 3).data()), OKV_SUCCESS);
-  EXPECT_FALSE(Exists(journal_));
-  EXPECT_EQ(Walk(handle, 0), (std::vector<std::string>{"A", "B", "C"}));
+  Bytes record(kPersonSize);
+  uint32_t count = 0;
+  uint32_t nodes = 0;
+  OKVFileInfoBuf info{};
+  const struct {
+    const char* what;
+    std::function<uint8_t()> call;
+  } calls[] = {
+      {"read", [&] { return OKVReadRecHI(handle, 0, record.data()); }},
+      {"count", [&] { return OKVNumRecords(handle, &count, &nodes); }},
+      {"file info", [&] { return OKVFileInfo(handle, &info); }},
+      {"journaled change", [&] { return OKVSetFileID(handle, 5); }},
+      {"direct change",
+       [&] {
+         OKVSetSafeWrites(handle, 0);
+         const uint8_t rc = OKVSetFileID(handle, 5);
+         OKVSetSafeWrites(handle, 1);
+         return rc;
+       }},
+  };
+  uint32_t number = 2;
+  for (const auto& c : calls) {
+    const std::string name(1, static_cast<char>('A' + number - 1));
+    faults::StopBeforeApply(true);
+    ASSERT_EQ(OKVCreateRec(handle, Person(name.c_str(), number).data()), OKV_SUCCESS) << c.what;
+    faults::StopBeforeApply(false);
+    ASSERT_TRUE(Exists(journal_)) << c.what;
+    EXPECT_EQ(c.call(), OKV_SUCCESS) << c.what;
+    EXPECT_FALSE(Exists(journal_)) << c.what;
+    ASSERT_EQ(OKVReadRecHI(handle, 0, record.data()), OKV_SUCCESS) << c.what;
+    EXPECT_EQ(NameOf(record), name) << c.what;
+    ++number;
+  }
+  const uint32_t counted = info.recordCount;  // the buffer is packed
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(counted, 4u);
+}
+
+// A power cut during OKVCreateFile can leave its complete journal beside a
+// data file that is missing or empty (its folder entry reached the disk, its
+// header did not). Every call that looks at the name finishes the creation
+// first and then answers for the created, not yet finalized file.
+TEST_F(JournalTest, AnUnfinishedCreationIsFinishedByEveryCallThatLooksAtTheName) {
+  uint16_t key = 99;
+  uint16_t handle = 0;
+  const struct {
+    const char* what;
+    std::function<int()> call;
+    int answer;
+    uint8_t creationState;
+  } calls[] = {
+      {"open", [&] { return OKVOpenFile(data_.c_str(), 1, &handle); }, OKV_NOT_FINALIZED, kCreationStateNew},
+      {"exists", [&] { return OKVFileExists(data_.c_str()); }, 1, kCreationStateNew},
+      {"create", [&] { return OKVCreateFile(data_.c_str(), 0x8002, 10, 0, nullptr, nullptr, 2); }, OKV_OPEN_ERROR,
+       kCreationStateNew},
+      {"define key", [&] { return OKVCreateKey(data_.c_str(), OKV_KEY_BYTES, 0, 4, &key); }, OKV_SUCCESS,
+       kCreationStateKeyed},
+      {"finalize", [&] { return OKVFinalizeCreate(data_.c_str()); }, OKV_SUCCESS, kCreationFinalized},
+  };
+  for (const bool empty : {false, true}) {
+    for (const auto& c : calls) {
+      SCOPED_TRACE(std::string(c.what) + (empty ? ", empty data file" : ", no data file"));
+      std::filesystem::remove(data_);
+      faults::StopBeforeApply(true);
+      ASSERT_EQ(OKVCreateFile(data_.c_str(), 0x8002, 10, 0, nullptr, "first", 1), OKV_SUCCESS);
+      faults::StopBeforeApply(false);
+      ASSERT_FALSE(Exists(data_));
+      if (empty) WriteFile(data_, {});
+      EXPECT_EQ(c.call(), c.answer);
+      EXPECT_FALSE(Exists(journal_));
+      const Bytes header = ReadFile(data_);
+      ASSERT_GE(header.size(), 128u);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(&header[hdr::kFileName])), "first");
+      EXPECT_EQ(header[hdr::kCreationState], c.creationState);
+    }
+  }
+  EXPECT_EQ(key, 0);
+}
+
+// An incomplete creation journal beside a missing or empty data file means the
+// creation did not happen: the data file is left as it is, and the open throws
+// the journal away (asking whether the name exists leaves it alone).
+TEST_F(JournalTest, AnIncompleteCreationJournalMeansTheCreationDidNotHappen) {
+  Bytes records(9, 0);
+  records[0] = kRecordRecreate;
+  PutLe32(records, 1, kRecreateOpenFlags);
+  PutLe32(records, 5, kRecreatePermission);
+  const Bytes header = WriteRecord(0, Bytes(128, 'P'));
+  records.insert(records.end(), header.begin(), header.end());
+  for (const bool empty : {false, true}) {
+    SCOPED_TRACE(empty ? "empty data file" : "no data file");
+    std::filesystem::remove(data_);
+    if (empty) WriteFile(data_, {});
+    WriteFile(journal_, JournalOf(kJournalWriting, data_, records));
+    EXPECT_EQ(OKVFileExists(data_.c_str()), empty ? 1 : 0);
+    EXPECT_TRUE(Exists(journal_));
+    uint16_t handle = 0;
+    EXPECT_EQ(OKVOpenFile(data_.c_str(), 1, &handle), empty ? OKV_NOT_OKV_FILE : OKV_FILE_NOT_FOUND);
+    EXPECT_FALSE(Exists(journal_));
+    EXPECT_EQ(Exists(data_), empty);
+  }
 }
 
 TEST_F(JournalTest, ACommittedButUnappliedChangeAppearsAtTheNextOpen) {
