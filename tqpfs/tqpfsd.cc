@@ -1,22 +1,29 @@
-// tqpfsd: a serving node of the remote file service. It installs the TQP link
-// on a TCP port or a serial port under its own node number, serves one folder,
-// and answers the product information request and every request of the file
-// and database service until it is stopped (SIGTERM or SIGINT). It prints
-// "ready" once the link is installed. Setting its clock needs --allow-clock.
+// tqpfsd: a serving node of the remote file service. It listens on a TCP port
+// or a serial port under its own node number, serves one folder, and answers
+// the product information request and every request of the file and database
+// service until it is stopped (SIGTERM or SIGINT). It prints "ready" once it
+// listens. Setting its clock needs --allow-clock.
+//
+// Each caller (a TCP connection, or a node on the serial line) holds its own
+// files, searches, database files and current folder, within the limits the
+// options set; they are closed when its connection ends. The process raises its
+// descriptor limit to what the limits need, as far as the system allows.
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
-#include "tqp/tqp.h"
+#include "tqp/serial_link.h"
+#include "tqp/serial_port.h"
 #include "tqpfs/server.h"
+#include "tqpfs/serving_link.h"
 
 namespace {
 
@@ -25,30 +32,38 @@ using namespace trk::tqpfs;
 constexpr const char* kUsage =
     "usage: tqpfsd --folder DIR --node N --tcp PORT [options]\n"
     "       tqpfsd --folder DIR --node N --serial COMn: [options]\n"
-    "  --folder DIR   the folder served; no request reaches outside it\n"
-    "  --node N       this node's number, 1 to 255\n"
-    "  --tcp PORT     listen on this TCP port\n"
-    "  --serial COMn: use this serial port (device from $TQP_COMn, else /dev/ttyS<n-1>)\n"
+    "  --folder DIR          the folder served; no request reaches outside it\n"
+    "  --node N              this node's number, 1 to 255\n"
+    "  --tcp PORT            listen on this TCP port\n"
+    "  --serial COMn:        use this serial port (device from $TQP_COMn, else /dev/ttyS<n-1>)\n"
     "options:\n"
-    "  --baud INDEX   serial speed: 0 115200, 1 57600, 2 19200, 3 9600, 4 4800, 5 2400 (default 0)\n"
-    "  --timeout MS   TCP time-out, at least 100 (default 1000)\n"
-    "  --retries N    repetitions of an answer that met silence (default 2)\n"
-    "  --allow-clock  let callers set this machine's clock\n";
+    "  --baud INDEX          serial speed: 0 115200, 1 57600, 2 19200, 3 9600, 4 4800, 5 2400 (default 0)\n"
+    "  --timeout MS          accepted for older command lines; every wait is bounded without it\n"
+    "  --retries N           accepted for older command lines; a repeated request gets its saved answer\n"
+    "  --max-files N         files and database files open per caller, 1 to 1024 (default 32)\n"
+    "  --max-searches N      searches open per caller, 1 to 1024 (default 16)\n"
+    "  --max-connections N   TCP callers at once, 1 to 4096 (default 256); beyond them the\n"
+    "                        longest-idle connection gives way\n"
+    "  --idle-timeout S      close a TCP connection without a complete request for S seconds,\n"
+    "                        0 never (default 60)\n"
+    "  --allow-clock         let callers set this machine's clock\n";
 
 // Messages, by name.
 constexpr const char* kReady = "ready\n";
 constexpr const char* kNoFolder = "tqpfsd: %s is not a folder\n";
-constexpr const char* kInstallFailed = "tqpfsd: the link could not be installed (result %u)\n";
+constexpr const char* kListenFailed = "tqpfsd: cannot listen on TCP port %d\n";
+constexpr const char* kPortFailed = "tqpfsd: cannot open the serial port %s\n";
 constexpr const char* kBadValue = "tqpfsd: bad value for %s\n";
+constexpr const char* kFewDescriptors =
+    "tqpfsd: only %llu descriptors for %llu callers; some opens will be refused\n";
 
-constexpr char kLinkName[] = "tqpfsd";
-// Without requests for this long, the node polls more gently.
-constexpr auto kBusySpell = std::chrono::milliseconds(20);
-constexpr auto kIdlePause = std::chrono::milliseconds(1);
+// Descriptors beyond the callers' own: standard streams, the listening socket,
+// the served folder, lock files, the engine's file and journal.
+constexpr rlim_t kSpareDescriptors = 64;
 
-volatile std::sig_atomic_t stopRequested = 0;
+std::atomic<bool> stopRequested{false};
 
-void RequestStop(int) { stopRequested = 1; }
+void RequestStop(int) { stopRequested = true; }
 
 struct Options {
   std::string folder;
@@ -58,6 +73,10 @@ struct Options {
   int baud = 0;
   int timeout = 1000;
   int retries = 2;
+  int maxFiles = 32;
+  int maxSearches = 16;
+  int maxConnections = 256;
+  int idleTimeoutSeconds = 60;
   bool allowClock = false;
 };
 
@@ -77,8 +96,15 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
     int Options::*field;
   };
   static constexpr NumberOption kNumbers[] = {
-      {"--node", 1, 255, &Options::node},       {"--baud", 0, 5, &Options::baud},
-      {"--timeout", 100, 65535, &Options::timeout}, {"--retries", 0, 255, &Options::retries}};
+      {"--node", 1, 255, &Options::node},
+      {"--baud", 0, 5, &Options::baud},
+      {"--timeout", 100, 65535, &Options::timeout},
+      {"--retries", 0, 255, &Options::retries},
+      {"--max-files", 1, 1024, &Options::maxFiles},
+      {"--max-searches", 1, 1024, &Options::maxSearches},
+      {"--max-connections", 1, 4096, &Options::maxConnections},
+      {"--idle-timeout", 0, 86400, &Options::idleTimeoutSeconds},
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--allow-clock") {
@@ -115,42 +141,60 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
   return options;
 }
 
-uint8_t InstallLink(const Options& options) {
-  const auto node = static_cast<uint8_t>(options.node);
-  const auto retries = static_cast<uint8_t>(options.retries);
-  if (options.tcpPort) {
-    return TQPIPInstall(0, kLinkName, node, static_cast<uint16_t>(options.timeout), retries, *options.tcpPort);
+// Raises the soft descriptor limit to what every caller at its limits needs.
+void RaiseDescriptorLimit(const Options& options) {
+  const rlim_t callers = options.tcpPort ? static_cast<rlim_t>(options.maxConnections) : 255;
+  const rlim_t needed =
+      callers * (1 + static_cast<rlim_t>(options.maxFiles + options.maxSearches)) + kSpareDescriptors;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= needed) return;
+  limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? needed : std::min(needed, limit.rlim_max);
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+  if (limit.rlim_cur < needed) {
+    std::fprintf(stderr, kFewDescriptors, static_cast<unsigned long long>(limit.rlim_cur),
+                 static_cast<unsigned long long>(callers));
   }
-  return TQPInstall(0, kLinkName, node, options.serialPort.c_str(), static_cast<uint8_t>(options.baud), 0, 100,
-                    retries);
 }
 
-void Serve(FileServer& server) {
-  std::map<uint8_t, CallerSession> callers;
-  auto lastRequest = std::chrono::steady_clock::now();
-  while (!stopRequested) {
-    uint8_t destination = 0, source = 0, length = 0;
-    TQPNodeAddress address{};
-    FrameData data{};
-    const uint8_t status = TQPIPGetRequest(&destination, &address, &source, data.data(), &length);
-    if (status == TQP_OK) {
-      const FieldWriter answer = server.Answer(callers[source], {data.data(), length});
-      TQPIPSendResponse(source, &address, answer.bytes().data(), static_cast<uint8_t>(answer.size()), 0);
-      lastRequest = std::chrono::steady_clock::now();
-    } else if (status == TQP_ABORTED) {
-      // Every request is answered at once, so there is nothing to abort; the
-      // answer repeats the abort bit, which the asker awaits.
-      TQPIPSendResponse(source, &address, data.data(), 0, 0);
-    } else if (status == TQP_NO_ANSWER) {
-      if (std::chrono::steady_clock::now() - lastRequest > kBusySpell) {
-        std::this_thread::sleep_for(kIdlePause);
-      } else {
-        std::this_thread::yield();
-      }
-    }
-    // A check (214) finds nothing pending and gets no answer: answering it
-    // would repeat the check bit and tell the asker to keep waiting.
+ServingOptions ServingOptionsOf(const Options& options) {
+  ServingOptions serving;
+  serving.ownNode = static_cast<uint8_t>(options.node);
+  serving.limits.openFiles = static_cast<size_t>(options.maxFiles);
+  serving.limits.searches = static_cast<size_t>(options.maxSearches);
+  serving.maxConnections = static_cast<size_t>(options.maxConnections);
+  serving.idleTimeout = std::chrono::seconds(options.idleTimeoutSeconds);
+  return serving;
+}
+
+void AnnounceReady() {
+  std::fputs(kReady, stdout);
+  std::fflush(stdout);
+}
+
+int ServeTcp(const Options& options, FileServer& server) {
+  const std::unique_ptr<TcpServingLink> link = TcpServingLink::Listen(*options.tcpPort, server, ServingOptionsOf(options));
+  if (!link) {
+    std::fprintf(stderr, kListenFailed, *options.tcpPort);
+    return 1;
   }
+  AnnounceReady();
+  link->Run(stopRequested);
+  return 0;
+}
+
+int ServeSerial(const Options& options, FileServer& server) {
+  const std::optional<uint8_t> portIndex = trk::tqp::PortIndexOfName(options.serialPort.c_str());
+  trk::tqp::SerialPort port;
+  const uint32_t baudRate = trk::tqp::BaudRateOfIndex(static_cast<uint8_t>(options.baud));
+  if (!portIndex || !port.Open(trk::tqp::DeviceOfPort(*portIndex), baudRate)) {
+    std::fprintf(stderr, kPortFailed, options.serialPort.c_str());
+    return 1;
+  }
+  trk::tqp::NodeTable nodes;
+  trk::tqp::SerialLink line(std::move(port), 0, baudRate, nodes);
+  AnnounceReady();
+  ServeSerialLine(line, server, ServingOptionsOf(options), stopRequested);
+  return 0;
 }
 
 }  // namespace
@@ -171,17 +215,8 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &stop, nullptr);
   sigaction(SIGINT, &stop, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  RaiseDescriptorLimit(*options);
 
-  if (const uint8_t installed = InstallLink(*options)) {
-    std::fprintf(stderr, kInstallFailed, installed);
-    return 1;
-  }
-  std::fputs(kReady, stdout);
-  std::fflush(stdout);
-  {
-    FileServer server(std::move(*folder), ServerOptions{.allowClockSetting = options->allowClock});
-    Serve(server);
-  }
-  TQPUninstall();
-  return 0;
+  FileServer server(std::move(*folder), ServerOptions{.allowClockSetting = options->allowClock});
+  return options->tcpPort ? ServeTcp(*options, server) : ServeSerial(*options, server);
 }
