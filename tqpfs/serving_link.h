@@ -45,7 +45,7 @@ namespace trk::tqpfs {
 
 struct ServingOptions {
   uint8_t ownNode = 0;
-  CallerLimits limits;
+  CallerLimits limits{};
   size_t maxConnections = 256;
   std::chrono::milliseconds idleTimeout{60000};
 };
