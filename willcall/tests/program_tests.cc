@@ -1,6 +1,7 @@
 // TRKWillCall's windows offscreen: the automatic start with a node name, the log
-// list, the target-node dialog, the about box, the stored paths, and the
-// program itself started with a node name.
+// list, closing during a command, the setup dialog's keyboard order, the
+// target-node dialog, the about box, the stored paths, and the program itself
+// started with a node name.
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,10 +16,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "willcall/app/identity.h"
 #include "willcall/app/main_dialog.h"
 #include "willcall/app/qt_settings.h"
+#include "willcall/app/setup_dialog.h"
 #include "willcall/app/target_node_dialog.h"
 #include "willcall/tests/fixture.h"
 
@@ -71,6 +74,46 @@ TEST_F(ProgramTest, UnknownNodeNameStaysOpenWithTheEngineLine) {
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_EQ(LogTexts(dialog.logList()), QStringList{"OKVReadRecEQ Error 10 on DDPNode.okv: Record not found."});
   dialog.close();
+}
+
+// Closing the window during a command (the window answers while it runs)
+// ends the dialog only once the command is over; its buttons wait meanwhile.
+TEST_F(ProgramTest, ClosingDuringACommandWaitsForItsEnd) {
+  MainDialog dialog(qtSettings, systemClock);
+  bool acted = false;
+  QObject::connect(dialog.logList()->model(), &QAbstractItemModel::rowsInserted, &dialog, [&] {
+    if (std::exchange(acted, true)) return;
+    EXPECT_TRUE(dialog.busy());
+    EXPECT_FALSE(dialog.convertButton()->isEnabled());
+    dialog.close();
+    EXPECT_TRUE(dialog.isVisible()) << "closed in the middle of a command";
+  });
+  dialog.show();
+  dialog.StartWithNode(QStringLiteral("NOSUCH"));  // a failure: the window would stay
+  EXPECT_TRUE(acted);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  EXPECT_TRUE(dialog.convertButton()->isEnabled());
+}
+
+// Keyboard: the focus starts on the first Browse...; Tab goes each path, then
+// its Browse..., then OK and Cancel; the labels' mnemonics reach their Browse....
+TEST_F(ProgramTest, SetupDialogKeyboardOrder) {
+  SetupDialog setup(qtSettings, nullptr);
+  setup.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&setup));
+  EXPECT_EQ(QApplication::focusWidget(), setup.browseSourceButton());
+  const QList<QWidget*> tabOrder = {setup.dataDepotField(), setup.browseDataDepotButton(), setup.okButton(),
+                                    setup.cancelButton(),   setup.sourceField(),           setup.browseSourceButton()};
+  for (int i = 0; i < tabOrder.size(); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), tabOrder[i]) << "Tab number " << i + 1;
+  }
+
+  QTest::keyClick(&setup, Qt::Key_D, Qt::AltModifier);
+  EXPECT_EQ(QApplication::focusWidget(), setup.browseDataDepotButton());
+  QTest::keyClick(&setup, Qt::Key_P, Qt::AltModifier);
+  EXPECT_EQ(QApplication::focusWidget(), setup.browseSourceButton());
 }
 
 TEST_F(ProgramTest, LogListKeepsTheNewestLinesInView) {
