@@ -1,15 +1,34 @@
-// Fuzz entry point for the serving node's request decoder: any bytes decode
-// without reading beyond them, every text of a decoded request lies inside the
-// request and holds no terminator, and the lexical path check never lets a
-// ".." or an absolute path through.
+// Fuzz entry point for the serving node.
+//
+// The input as one request: any bytes decode without reading beyond them,
+// every text of a decoded request lies inside the request and holds no
+// terminator, and the lexical path check never lets a ".." or an absolute path
+// through.
+//
+// The input as a sequence of requests from several callers (each a caller
+// byte, a length byte and that many request bytes) answered by a FileServer
+// over a temporary folder that holds links to a folder outside: every answer
+// has 1 to 255 bytes, and once the callers have gone nothing outside has
+// changed and every descriptor they held is closed.
+#include <dirent.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <span>
+#include <string>
 
+#include "okv/okv.h"
 #include "tqpfs/confine.h"
 #include "tqpfs/request.h"
+#include "tqpfs/server.h"
 
 namespace {
 
@@ -40,12 +59,9 @@ void CheckPath(std::span<const uint8_t> whole, std::string_view path) {
   }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::span<const uint8_t> bytes(data, size);
+void CheckDecoding(std::span<const uint8_t> bytes) {
   Request request;
-  if (trk::tqpfs::DecodeRequest(bytes, request) != trk::tqpfs::DecodeStatus::kOk) return 0;
+  if (trk::tqpfs::DecodeRequest(bytes, request) != trk::tqpfs::DecodeStatus::kOk) return;
   CheckPath(bytes, request.path);
   CheckPath(bytes, request.secondPath);
   if (!Within(bytes, request.data.data(), request.data.size()) ||
@@ -53,5 +69,89 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       !Within(bytes, request.fileNameText.data(), request.fileNameText.size())) {
     std::abort();
   }
+}
+
+namespace fs = std::filesystem;
+
+constexpr size_t kCallers = 3;
+constexpr char kSecret[] = "outside";
+
+size_t OpenDescriptors() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+// A served folder with a subfolder, a link inside and links out, beside a
+// folder outside that holds one file; made once, the served folder renewed
+// for every input.
+class Playground {
+ public:
+  Playground() {
+    char pattern[] = "/tmp/tqpfs-fuzz-XXXXXX";
+    base_ = ::mkdtemp(pattern);
+    ::setenv("TRK_LOCK_DIR", base_.c_str(), 1);
+    fs::create_directories(base_ / "outside");
+    std::ofstream(base_ / "outside/secret") << kSecret;
+    struct stat status {};
+    ::stat((base_ / "outside/secret").c_str(), &status);
+    secretMode_ = status.st_mode;
+    // The engine opens its lock file on its first call and keeps it.
+    OKVBeginSession();
+  }
+  ~Playground() { fs::remove_all(base_); }
+
+  std::unique_ptr<trk::tqpfs::FileServer> Renew() {
+    fs::remove_all(base_ / "served");
+    fs::create_directories(base_ / "served/sub");
+    std::ofstream(base_ / "served/sub/data") << "data";
+    fs::create_directory_symlink("sub", base_ / "served/inside");
+    fs::create_directory_symlink(base_ / "outside", base_ / "served/out");
+    fs::create_directory_symlink("../outside", base_ / "served/up");
+    fs::create_symlink(base_ / "outside/secret", base_ / "served/secret");
+    return std::make_unique<trk::tqpfs::FileServer>(*trk::tqpfs::ServedFolder::Open((base_ / "served").string()),
+                                                    trk::tqpfs::ServerOptions{});
+  }
+
+  bool OutsideUnchanged() const {
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(base_ / "outside")) ++entries;
+    std::ifstream secret(base_ / "outside/secret");
+    std::string content;
+    std::getline(secret, content);
+    struct stat status {};
+    return entries == 1 && content == kSecret && ::stat((base_ / "outside/secret").c_str(), &status) == 0 &&
+           status.st_mode == secretMode_;
+  }
+
+ private:
+  fs::path base_;
+  mode_t secretMode_ = 0;
+};
+
+void CheckSequence(std::span<const uint8_t> bytes) {
+  static Playground playground;
+  const size_t descriptorsBefore = OpenDescriptors();
+  {
+    std::unique_ptr<trk::tqpfs::FileServer> server = playground.Renew();
+    std::array<std::unique_ptr<trk::tqpfs::CallerSession>, kCallers> callers;
+    for (auto& caller : callers) caller = std::make_unique<trk::tqpfs::CallerSession>(trk::tqpfs::CallerLimits{4, 2});
+    while (bytes.size() >= 2) {
+      const size_t caller = bytes[0] % kCallers;
+      const size_t length = std::min<size_t>(bytes[1], bytes.size() - 2);
+      const trk::tqpfs::FieldWriter answer = server->Answer(*callers[caller], bytes.subspan(2, length));
+      if (answer.size() == 0 || answer.size() > 255) std::abort();
+      bytes = bytes.subspan(2 + length);
+    }
+  }
+  if (!playground.OutsideUnchanged() || OpenDescriptors() != descriptorsBefore) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::span<const uint8_t> bytes(data, size);
+  CheckDecoding(bytes);
+  CheckSequence(bytes);
   return 0;
 }
