@@ -15,7 +15,9 @@
  *  - Handles are small numbers private to the process; 0 is never valid.
  *  - With safe writes on (the default for every new handle) each changing call
  *    goes through a journal beside the data file and is applied whole or not at
- *    all, even across a crash: the next open applies a complete journal.
+ *    all, even across a crash or a power cut: every call that looks at the file
+ *    (open, read, change, OKVFileExists, OKVCreateFile) first applies a complete
+ *    journal left beside it, a cut creation included.
  *  - Files are untrusted: a damaged file gives OKV_FILE_CORRUPTED (or
  *    OKV_PARAMETER for a caller's bad address), never a crash or a hang.
  */

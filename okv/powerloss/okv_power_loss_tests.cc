@@ -45,6 +45,7 @@ constexpr size_t kCreationStateAt = 93;
 constexpr size_t kMaxListedFailures = 12;
 const Limits kLimits{.exhaustiveUpTo = 10, .samples = 64};
 constexpr size_t kReplaysCutPerCall = 16;
+constexpr uint32_t kSectorSize = 512;  // a write may be torn between sectors
 
 bool HasCompleteJournal(const FolderImage& image) {
   const auto journal = image.find(kJournal);
@@ -190,27 +191,34 @@ class PowerLossTest : public ::testing::Test {
       }
       ops = recorder.ops();
     }
-    PowerCut cut(start, ops, /*seed=*/19);
+    PowerCut cut(start, ops, /*seed=*/19, kSectorSize);
     for (size_t i = 0; i < steps.size(); ++i) {
       // Every distinct state of the call, and whether only the folder after it may come back.
       std::map<uint64_t, std::pair<FolderImage, bool>> states;
+      std::vector<uint64_t> found;  // in the order the call reached them
+      std::vector<uint64_t> journaled;
       bool committed = false;
       while (cut.point() < ends[i]) {
         cut.Advance();
         committed = committed || HasCompleteJournal(cut.Durable());
         const bool returned = cut.point() == ends[i];
         cut.ForEachState(kLimits, [&](const FolderImage& image) {
-          auto& state = states.try_emplace(Digest(image), image, false).first->second;
-          state.second = state.second || committed || returned || HasCompleteJournal(image);
+          const uint64_t digest = Digest(image);
+          const auto [place, added] = states.try_emplace(digest, image, false);
+          if (added) found.push_back(digest);
+          if (added && HasCompleteJournal(image)) journaled.push_back(digest);
+          place->second.second = place->second.second || committed || returned || HasCompleteJournal(image);
         });
       }
-      // The replays of a sample of the states that hold a complete journal are
-      // cut too (digest order spreads the sample over the call).
+      // The replays of a sample of the states that hold a complete journal,
+      // spread evenly over the call, are cut too.
+      std::set<uint64_t> cutReplays;
+      const size_t stride = std::max<size_t>(1, journaled.size() / kReplaysCutPerCall);
+      for (size_t k = 0; k < journaled.size(); k += stride) cutReplays.insert(journaled[k]);
       std::map<uint64_t, FolderImage> replays;
-      size_t replayed = 0;
-      for (const auto& [digest, state] : states) {
-        const bool cutReplay = HasCompleteJournal(state.first) && replayed++ < kReplaysCutPerCall;
-        CheckState(steps[i], state.first, before[i], after[i], state.second, cutReplay ? &replays : nullptr);
+      for (const uint64_t digest : found) {
+        const auto& [image, afterOnly] = states.at(digest);
+        CheckState(steps[i], image, before[i], after[i], afterOnly, cutReplays.contains(digest) ? &replays : nullptr);
       }
       for (const auto& [digest, image] : replays) {
         const auto seen = states.find(digest);
@@ -262,7 +270,7 @@ class PowerLossTest : public ::testing::Test {
                             "-> " + Describe(result) + "(answer " + std::to_string(answer) + ")");
       }
       if (replayOps.empty()) continue;
-      PowerCut cut(state, replayOps, /*seed=*/23);
+      PowerCut cut(state, replayOps, /*seed=*/23, kSectorSize);
       while (cut.point() < replayOps.size()) {
         cut.Advance();
         cut.ForEachState(kLimits, [&](const FolderImage& image) { replays->emplace(Digest(image), image); });

@@ -10,19 +10,6 @@
 
 namespace okv::powerloss {
 
-namespace {
-
-void ApplyContentChange(const DiskOp& op, Bytes* content) {
-  if (op.kind == DiskChange::kSetLength) {
-    content->resize(op.offset);
-    return;
-  }
-  const size_t end = op.offset + op.bytes.size();
-  if (content->size() < end) content->resize(end);
-  std::copy(op.bytes.begin(), op.bytes.end(), content->begin() + static_cast<std::ptrdiff_t>(op.offset));
-}
-
-}  // namespace
 
 DiskRecorder::DiskRecorder(std::string folder) : folder_(std::move(folder)) {
   if (!folder_.empty() && folder_.back() == '/') folder_.pop_back();
@@ -76,12 +63,39 @@ uint64_t Digest(const FolderImage& image) {
   return digest;
 }
 
-PowerCut::PowerCut(const FolderImage& start, const std::vector<DiskOp>& ops, uint32_t seed)
-    : ops_(ops), random_(seed) {
+PowerCut::PowerCut(const FolderImage& start, const std::vector<DiskOp>& ops, uint32_t seed, uint32_t sectorSize)
+    : ops_(ops), sectorSize_(sectorSize), random_(seed) {
   for (const auto& [name, bytes] : start) {
     live_[name] = durable_[name] = static_cast<int>(files_.size());
     files_.push_back({bytes, {}});
   }
+}
+
+void PowerCut::AddContentChanges(const DiskOp& op, File* file) {
+  size_t begin = 0;
+  do {
+    size_t end = op.bytes.size();
+    if (sectorSize_ != 0) {
+      const uint64_t sectorEnd = ((op.offset + begin) / sectorSize_ + 1) * sectorSize_;
+      end = std::min<size_t>(end, static_cast<size_t>(sectorEnd - op.offset));
+    }
+    file->pending.push_back(changes_.size());
+    changes_.push_back({&op, begin, end});
+    begin = end;
+  } while (begin < op.bytes.size());
+}
+
+void PowerCut::ApplyChange(const Change& change, Bytes* content) const {
+  const DiskOp& op = *change.op;
+  if (op.kind == DiskChange::kSetLength) {
+    content->resize(op.offset);
+    return;
+  }
+  const size_t end = op.offset + change.end;
+  if (content->size() < end) content->resize(end);
+  std::copy(op.bytes.begin() + static_cast<std::ptrdiff_t>(change.begin),
+            op.bytes.begin() + static_cast<std::ptrdiff_t>(change.end),
+            content->begin() + static_cast<std::ptrdiff_t>(op.offset + change.begin));
 }
 
 void PowerCut::Advance() {
@@ -90,30 +104,32 @@ void PowerCut::Advance() {
     case DiskChange::kCreate:
       live_[op.name] = static_cast<int>(files_.size());
       files_.push_back({});
-      pendingEntries_.push_back({applied_, live_[op.name]});
+      pendingEntries_.push_back(changes_.size());
+      changes_.push_back({&op, 0, 0, live_[op.name]});
       break;
     case DiskChange::kRemove:
       live_.erase(op.name);
-      pendingEntries_.push_back({applied_, -1});
+      pendingEntries_.push_back(changes_.size());
+      changes_.push_back({&op, 0, 0, -1});
       break;
     case DiskChange::kWrite:
     case DiskChange::kSetLength:
-      if (live_.contains(op.name)) files_[live_[op.name]].pending.push_back(&op);
+      if (live_.contains(op.name)) AddContentChanges(op, &files_[live_[op.name]]);
       break;
     case DiskChange::kFlush:
       if (live_.contains(op.name)) {
         File& file = files_[live_[op.name]];
-        for (const DiskOp* change : file.pending) ApplyContentChange(*change, &file.durable);
+        for (const size_t change : file.pending) ApplyChange(changes_[change], &file.durable);
         file.pending.clear();
       }
       break;
     case DiskChange::kFlushFolder:
-      for (const EntryChange& change : pendingEntries_) {
-        const std::string& name = ops_[change.op].name;
+      for (const size_t entry : pendingEntries_) {
+        const Change& change = changes_[entry];
         if (change.file < 0) {
-          durable_.erase(name);
+          durable_.erase(change.op->name);
         } else {
-          durable_[name] = change.file;
+          durable_[change.op->name] = change.file;
         }
       }
       pendingEntries_.clear();
@@ -122,24 +138,22 @@ void PowerCut::Advance() {
   ++applied_;
 }
 
-std::vector<size_t> PowerCut::PendingOps() const {
-  std::vector<size_t> pending;
-  for (const File& file : files_) {
-    for (const DiskOp* op : file.pending) pending.push_back(IndexOf(op));
-  }
-  for (const EntryChange& change : pendingEntries_) pending.push_back(change.op);
+std::vector<size_t> PowerCut::PendingChanges() const {
+  std::vector<size_t> pending(pendingEntries_);
+  for (const File& file : files_) pending.insert(pending.end(), file.pending.begin(), file.pending.end());
   std::sort(pending.begin(), pending.end());
   return pending;
 }
 
-size_t PowerCut::Pending() const { return PendingOps().size(); }
+size_t PowerCut::Pending() const { return PendingChanges().size(); }
 
-FolderImage PowerCut::Build(const std::vector<bool>& keptOp) const {
+FolderImage PowerCut::Build(const std::vector<bool>& kept) const {
   std::map<std::string, int> bound = durable_;
   std::set<std::string> stopped;  // names whose entry changes stopped arriving
-  for (const EntryChange& change : pendingEntries_) {
-    const std::string& name = ops_[change.op].name;
-    if (stopped.contains(name) || !keptOp[change.op]) {
+  for (const size_t entry : pendingEntries_) {
+    const Change& change = changes_[entry];
+    const std::string& name = change.op->name;
+    if (stopped.contains(name) || !kept[entry]) {
       stopped.insert(name);
       continue;
     }
@@ -153,19 +167,19 @@ FolderImage PowerCut::Build(const std::vector<bool>& keptOp) const {
   for (const auto& [name, index] : bound) {
     const File& file = files_[static_cast<size_t>(index)];
     Bytes content = file.durable;
-    for (const DiskOp* op : file.pending) {
-      if (keptOp[IndexOf(op)]) ApplyContentChange(*op, &content);
+    for (const size_t change : file.pending) {
+      if (kept[change]) ApplyChange(changes_[change], &content);
     }
     image.emplace(name, std::move(content));
   }
   return image;
 }
 
-FolderImage PowerCut::Durable() const { return Build(std::vector<bool>(ops_.size(), false)); }
+FolderImage PowerCut::Durable() const { return Build(std::vector<bool>(changes_.size(), false)); }
 
 void PowerCut::ForEachState(const Limits& limits, const std::function<void(const FolderImage&)>& visit) {
-  const std::vector<size_t> pending = PendingOps();
-  std::vector<bool> kept(ops_.size(), false);
+  const std::vector<size_t> pending = PendingChanges();
+  std::vector<bool> kept(changes_.size(), false);
   auto visitMask = [&](auto keep) {
     for (size_t i = 0; i < pending.size(); ++i) kept[pending[i]] = keep(i);
     visit(Build(kept));

@@ -11,8 +11,10 @@
 //    folder is flushed; until then the entry changes of one name arrive in
 //    order, those of different names independently, and a file whose entry did
 //    not arrive is lost with its content.
-// Every combination is built while at most Limits::exhaustiveUpTo changes are
-// pending; beyond that, the in-order prefixes and a random sample.
+// A write may also be torn: given a sector size, each sector a write covers
+// is a change of its own. Every combination is built while at most
+// Limits::exhaustiveUpTo changes are pending; beyond that, the in-order
+// prefixes and a random sample.
 #pragma once
 
 #include <cstddef>
@@ -67,7 +69,8 @@ struct Limits {
 
 class PowerCut {
  public:
-  PowerCut(const FolderImage& start, const std::vector<DiskOp>& ops, uint32_t seed);
+  // sectorSize 0 keeps every write whole.
+  PowerCut(const FolderImage& start, const std::vector<DiskOp>& ops, uint32_t seed, uint32_t sectorSize = 0);
 
   size_t point() const { return applied_; }
   // Applies the next recorded change.
@@ -80,27 +83,34 @@ class PowerCut {
   void ForEachState(const Limits& limits, const std::function<void(const FolderImage&)>& visit);
 
  private:
+  // One change that reaches the disk or not: a length set, a write or the
+  // part of it in one sector, or a folder entry created or removed.
+  struct Change {
+    const DiskOp* op;
+    size_t begin = 0;  // the part of a write's bytes
+    size_t end = 0;
+    int file = -1;  // of an entry change: the file bound to the name, -1 for a removal
+  };
   struct File {
     Bytes durable;
-    std::vector<const DiskOp*> pending;
-  };
-  struct EntryChange {
-    size_t op;
-    int file;  // the file bound to the name, -1 for a removal
+    std::vector<size_t> pending;  // changes
   };
 
-  size_t IndexOf(const DiskOp* op) const { return static_cast<size_t>(op - ops_.data()); }
+  void AddContentChanges(const DiskOp& op, File* file);
+  void ApplyChange(const Change& change, Bytes* content) const;
   // The pending changes in the order they were made.
-  std::vector<size_t> PendingOps() const;
-  // The content left when exactly the pending changes marked in keptOp arrived.
-  FolderImage Build(const std::vector<bool>& keptOp) const;
+  std::vector<size_t> PendingChanges() const;
+  // The content left when exactly the pending changes marked in kept arrived.
+  FolderImage Build(const std::vector<bool>& kept) const;
 
   const std::vector<DiskOp>& ops_;
+  const uint32_t sectorSize_;
   size_t applied_ = 0;
+  std::vector<Change> changes_;
   std::vector<File> files_;
   std::map<std::string, int> live_;
   std::map<std::string, int> durable_;
-  std::vector<EntryChange> pendingEntries_;
+  std::vector<size_t> pendingEntries_;  // changes
   std::mt19937 random_;
 };
 
