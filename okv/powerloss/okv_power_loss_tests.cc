@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "okv/check/okv_check.h"
+#include "okv/format.h"
 #include "okv/journal.h"
 #include "okv/powerloss/power_cut.h"
 #include "okv/random.h"
@@ -41,7 +43,6 @@ using okv::testing::Person;
 
 constexpr char kData[] = "Power.zdb";
 constexpr char kJournal[] = "Power.okt";
-constexpr size_t kCreationStateAt = 93;
 constexpr size_t kMaxListedFailures = 12;
 const Limits kLimits{.exhaustiveUpTo = 10, .samples = 64};
 constexpr size_t kReplaysCutPerCall = 16;
@@ -68,8 +69,10 @@ std::string Describe(const FolderImage& image) {
 int ExpectedOpenAnswer(const FolderImage& image) {
   const auto data = image.find(kData);
   if (data == image.end()) return OKV_FILE_NOT_FOUND;
-  if (data->second.size() < 128 || std::memcmp(data->second.data(), "PWOK", 4) != 0) return OKV_NOT_OKV_FILE;
-  return data->second[kCreationStateAt] != 0 ? OKV_NOT_FINALIZED : OKV_SUCCESS;
+  if (data->second.size() < kHeaderSize || std::memcmp(data->second.data(), kMagic, sizeof kMagic) != 0) {
+    return OKV_NOT_OKV_FILE;
+  }
+  return data->second[hdr::kCreationState] != kCreationFinalized ? OKV_NOT_FINALIZED : OKV_SUCCESS;
 }
 
 // A way back after the power returned, and the answer it must give for the
