@@ -170,6 +170,33 @@ TEST_F(FileServerTest, PathsThatLeaveTheFolderAreRefused) {
   EXPECT_EQ(names, std::vector<std::string>{"sub"});
 }
 
+TEST_F(FileServerTest, TheCurrentFolderMovesOnlyToFoldersInside) {
+  std::ofstream(base_ / "root/sub/inner") << "inner";
+  fs::create_directory_symlink("sub", base_ / "root/sub-link");
+  const auto changeDir = [&](const char* path) {
+    FieldWriter request = Req(Op::kChangeDir);
+    request.Text(path);
+    return Ask(request);
+  };
+  FieldWriter getDir = Req(Op::kGetDir);
+  getDir.U8(0);
+  EXPECT_EQ(changeDir("sub-link"), (Bytes{0, 0})) << "a link that stays inside";
+  EXPECT_EQ(Ask(getDir), (Bytes{0, 0, 's', 'u', 'b', '-', 'l', 'i', 'n', 'k', 0}));
+  FieldWriter open = Req(Op::kOpen);
+  open.U16(0).U16(0x180).Text("inner");
+  EXPECT_EQ(Ask(open), (Bytes{3, 0})) << "relative to the current folder";
+  for (const char* refused : {"..", "inner", "/out", "missing"}) {
+    EXPECT_EQ(changeDir(refused), kFailed16) << refused;
+  }
+  EXPECT_EQ(Ask(getDir), (Bytes{0, 0, 's', 'u', 'b', '-', 'l', 'i', 'n', 'k', 0})) << "unchanged by a refusal";
+  EXPECT_EQ(changeDir("\\"), (Bytes{0, 0}));
+  EXPECT_EQ(Ask(getDir), (Bytes{0, 0, 0})) << "back at the top";
+  caller_ = std::make_unique<CallerSession>();
+  EXPECT_EQ(changeDir("sub"), (Bytes{0, 0}));
+  caller_ = std::make_unique<CallerSession>();
+  EXPECT_EQ(Ask(getDir), (Bytes{0, 0, 0})) << "a new session starts at the top";
+}
+
 TEST_F(FileServerTest, RecordsAndKeyValuesArriveAndLeaveInPieces) {
   const uint16_t handle = OpenDatabase("big.okv", 300, 300);
   ASSERT_NE(handle, 0);
