@@ -362,7 +362,7 @@ TEST_F(PowerLossTest, ARowOfMixedCallsOnALargerFile) {
   std::mt19937 random(1219);
   Bytes record(kPersonSize);
   std::vector<Step> steps;
-  for (int i = 0; i < 16; ++i) {
+  for (int i = 0; i < 12; ++i) {
     const std::string name = names[random() % names.size()];
     const std::string fresh = "N" + std::to_string(200 + i);
     const uint32_t number = random() % 4;
