@@ -38,9 +38,13 @@ void FileManager::ReadFeatures() {
 }
 
 void FileManager::Start() {
+  StartList();
+  OpenSingleEditorIfReadable();
+}
+
+void FileManager::StartList() {
   ReadFeatures();
   SetUpList();
-  OpenSingleEditorIfReadable();
 }
 
 void FileManager::SelectFile(FileIndex file) {
@@ -84,6 +88,7 @@ void FileManager::SetUpList() {
 }
 
 void FileManager::FillList() {
+  if (aboutToChange_) aboutToChange_();
   list_ = {};
   if (const FileView* view = CurrentView()) {
     list_.columns = ColumnsOf(*view, features_);
@@ -97,6 +102,7 @@ void FileManager::FillList() {
     screen_.ShowMessage(Message(Msg::NoListbox, FileName()));
   }
   ++revision_;
+  if (changed_) changed_();
 }
 
 void FileManager::FillKeyedList(const FileView& view) {

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -32,9 +33,20 @@ class FileManager {
  public:
   FileManager(OfficeSession& session, Screen& screen, EditorRunner& editors);
 
-  // The view's start: reads Config and the map flag, sets up the list, and
-  // opens Config's or SysDefs' editor at once when that file is current.
+  // Called just before the list content is cleared and just after it was
+  // built again (also while an editor is still open), so a model over List()
+  // can reset itself around the change.
+  void SetListObserver(std::function<void()> aboutToChange, std::function<void()> changed) {
+    aboutToChange_ = std::move(aboutToChange);
+    changed_ = std::move(changed);
+  }
+
+  // The view's start: StartList, then OpenSingleEditorIfReadable.
   void Start();
+  // Reads Config's custom feature and the map flag and sets up the list.
+  void StartList();
+  // Config and SysDefs open straight into their editor while they hold their record.
+  void OpenSingleEditorIfReadable();
   // A file button.
   void SelectFile(schema::FileIndex file);
   void NewRecord();
@@ -62,7 +74,6 @@ class FileManager {
   void FillKeyedList(const FileView& view);
   void FillSingleList(const FileView& view);
   void CloseFilesExcept(std::initializer_list<schema::FileIndex> kept);
-  void OpenSingleEditorIfReadable();
   void EditSingle(const FileView& view);
   void DeleteSingle();
   std::vector<size_t> InListOrder(std::span<const size_t> selectedRows) const;
@@ -77,6 +88,8 @@ class FileManager {
   bool sorting_ = true;
   ListContent list_;
   uint64_t revision_ = 0;
+  std::function<void()> aboutToChange_;
+  std::function<void()> changed_;
 };
 
 }  // namespace trk::office::files
