@@ -93,17 +93,31 @@ std::string_view LastComponentOf(const std::string& relative) {
   return slash == std::string::npos ? std::string_view(relative) : std::string_view(relative).substr(slash + 1);
 }
 
+// The engine keeps a journal beside a data file: the name with its extension
+// replaced by this one (the file formats' journal).
+constexpr std::string_view kJournalExtension = ".okt";
+
+std::string JournalNameOf(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  return (dot == std::string::npos ? name : name.substr(0, dot)) + std::string(kJournalExtension);
+}
+
+// Whether `name` in `folder` is missing or a regular file, not a link or anything else.
+bool MissingOrRegular(int folder, const std::string& name) {
+  struct stat status {};
+  if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) return S_ISREG(status.st_mode);
+  return errno == ENOENT;
+}
+
 // A database file named by a request: the engine's path for it, and the
 // descriptor of its folder that the path runs through.
 struct DatabaseName {
   ParentFolder parent;
   std::string enginePath;
-  struct stat status {};
-  bool exists = false;
 };
 
 // Nothing when the name is outside, the served folder itself, or anything but
-// a regular file (a link included).
+// a regular file (a link included); the same holds for its journal's name.
 std::optional<DatabaseName> DatabaseNameOf(const ServedFolder& folder, const std::string& current,
                                            std::string_view path) {
   const std::optional<std::string> relative = NormalizeRequestPath(current, path);
@@ -111,8 +125,10 @@ std::optional<DatabaseName> DatabaseNameOf(const ServedFolder& folder, const std
   std::optional<ParentFolder> parent = folder.OpenParent(*relative);
   if (!parent) return std::nullopt;
   DatabaseName name{std::move(*parent), {}};
-  name.exists = ::fstatat(name.parent.folder.get(), name.parent.name.c_str(), &name.status, AT_SYMLINK_NOFOLLOW) == 0;
-  if (name.exists ? !S_ISREG(name.status.st_mode) : errno != ENOENT) return std::nullopt;
+  const int at = name.parent.folder.get();
+  if (!MissingOrRegular(at, name.parent.name) || !MissingOrRegular(at, JournalNameOf(name.parent.name))) {
+    return std::nullopt;
+  }
   name.enginePath = "/proc/self/fd/" + std::to_string(name.parent.folder.get()) + '/' + name.parent.name;
   return name;
 }

@@ -144,6 +144,17 @@ TEST_F(FileServerTest, PathsThatLeaveTheFolderAreRefused) {
   FieldWriter exists = Req(Op::kOkvFileExists);
   exists.Text("out/secret");
   EXPECT_EQ(Ask(exists), (Bytes{0, 0}));
+  // The engine follows links by name: none at a database's name or at its journal's.
+  fs::create_symlink(base_ / "outside/secret", base_ / "root/planted.okt");
+  for (Op op : {Op::kOkvCreateFile, Op::kOkvOpenFile, Op::kOkvDeleteFile}) {
+    for (const char* name : {"secret-link", "planted.okv"}) {
+      FieldWriter request = Req(op);
+      if (op == Op::kOkvCreateFile) request.U16(OKV_OPEN_FLAGS_DEFAULT).U16(8).U8(0).Zeros(32).Zeros(32).U16(1);
+      if (op == Op::kOkvOpenFile) request.U8(1);
+      request.Text(name);
+      EXPECT_EQ(Ask(request), Bytes{kRefused}) << static_cast<int>(op) << " " << name;
+    }
+  }
 
   EXPECT_TRUE(fs::exists(base_ / "outside/secret"));
   EXPECT_TRUE(fs::exists(base_ / "root/sub/kept"));
