@@ -2,11 +2,17 @@
 // definition, lists its records in any key's order through the engine, runs the
 // independent format checker, and makes demonstration files.
 //
+// `dump --fields` decodes the records of the files people edit through the
+// record tables of schema/record_fields.h: one line per field in use under the
+// custom feature and map flag (by default those of the Config.zdb and
+// CfgOfc.zdb beside the file).
+//
 // Enciphered files: an engine handle starts with the record key stored in the
 // file's header, and OKVSetKey combines the given bytes into it by exclusive or.
 // `--key HEX` names the record key the records were actually written with, so
 // the tool hands OKVSetKey (stored key XOR given key), which leaves the handle
 // holding exactly the given key.
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -22,6 +28,8 @@
 
 #include "okv/check/okv_check.h"
 #include "okv/okv.h"
+#include "schema/field_codec.h"
+#include "schema/record_fields.h"
 
 namespace {
 
@@ -38,7 +46,8 @@ constexpr const char* kUsage =
     "\n"
     "commands:\n"
     "  info FILE                         header fields and key definitions\n"
-    "  dump FILE [--key N] [--reverse]   records in key order, one line per record\n"
+    "  dump FILE [--key N] [--reverse] [--fields [--feature N] [--map|--no-map]]\n"
+    "                                    records in key order, in hex or field by field\n"
     "  check FILE                        verify the file format; exit 1 when problems are found\n"
     "  sample FILE COUNT                 create a demonstration file of COUNT records\n"
     "\n"
@@ -54,12 +63,20 @@ constexpr const char* kInfoHelp =
     "left beside it.\n";
 
 constexpr const char* kDumpHelp =
-    "usage: okvtool [--key HEX] dump FILE [--key N] [--reverse]\n"
+    "usage: okvtool [--key HEX] dump FILE [--key N] [--reverse] [--fields [--feature N] [--map|--no-map]]\n"
     "Lists the records in the order of key N (default 0), first to last, or last\n"
     "to first with --reverse. Each line holds the record's address, its bytes in\n"
     "hex and its printable text (other bytes as '.'). A file without keys shows\n"
     "its single record. '--key' followed by 64 hex digits is the record key,\n"
-    "followed by a number it is the key to list by.\n";
+    "followed by a number it is the key to list by.\n"
+    "--fields decodes the records of the fourteen files the office edits (Cash.zdb,\n"
+    "Config.zdb, CustAcct.zdb, Customer.zdb, Dispatch.zdb, Driver.zdb, FuelType.zdb,\n"
+    "MiscTran.zdb, Product.zdb, SysDefs.zdb, Tank.zdb, Tax.zdb, TaxCode.zdb,\n"
+    "Volume.zdb, known by the file's name): a line 'record N at ADDRESS', then one\n"
+    "line 'name = value' per field in use under the custom feature (--feature 0-7,\n"
+    "default: the Config.zdb beside the file, else 0) and the product map flag\n"
+    "(--map or --no-map, default: the CfgOfc.zdb beside the file, else off).\n"
+    "Texts are quoted with other bytes as \\xNN; drop-downs show their code and text.\n";
 
 constexpr const char* kCheckHelp =
     "usage: okvtool [--key HEX] check FILE\n"
@@ -222,6 +239,85 @@ class OpenFile {
   OKVFileInfoBuf info_{};
 };
 
+// ---- Decoded fields ---------------------------------------------------------
+
+struct FieldOptions {
+  bool wanted = false;
+  std::optional<unsigned> feature;
+  std::optional<bool> map;
+};
+
+// The byte at `offset` of the single record of a file beside `path`, if any.
+std::optional<uint8_t> ByteBeside(const std::string& path, const char* fileName, uint16_t offset) {
+  const std::size_t slash = path.rfind('/');
+  const std::string beside = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + fileName;
+  uint16_t handle = 0;
+  if (!OKVFileExists(beside.c_str()) || OKVOpenFile(beside.c_str(), 1, &handle) != OKV_SUCCESS) return std::nullopt;
+  OKVFileInfoBuf info{};
+  std::optional<uint8_t> byte;
+  if (OKVFileInfo(handle, &info) == OKV_SUCCESS && info.recordSize > offset) {
+    std::vector<uint8_t> record(info.recordSize);
+    if (OKVReadRec(handle, record.data()) == OKV_SUCCESS) byte = record[offset];
+  }
+  OKVCloseFile(handle);
+  return byte;
+}
+
+const trk::schema::RecordLayout* LayoutForPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  for (const trk::schema::FileIndex file : trk::schema::EditedFiles()) {
+    if (strcasecmp(name.c_str(), trk::schema::FileNameOf(file)) == 0) return trk::schema::LayoutOf(file);
+  }
+  return nullptr;
+}
+
+std::string Quoted(std::string_view text) {
+  std::string quoted = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '"' || byte == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      quoted += c;
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      quoted += escape;
+    }
+  }
+  return quoted + "\"";
+}
+
+std::string DecodedValue(const trk::schema::FieldSpec& field, const std::vector<uint8_t>& record) {
+  using trk::schema::FieldKind;
+  const std::string value = trk::schema::FieldValueText(field, record);
+  switch (field.kind) {
+    case FieldKind::kText:
+    case FieldKind::kMultiLineText:
+    case FieldKind::kPassword:
+      return Quoted(value);
+    case FieldKind::kChoice:
+    case FieldKind::kCalibrationNode:
+    case FieldKind::kCalibrationNumber: {
+      const std::size_t index = std::strtoul(value.c_str(), nullptr, 10);
+      return index < field.choices.size() ? value + " (" + field.choices[index] + ")" : value;
+    }
+    default:
+      return value;
+  }
+}
+
+void PrintFields(const trk::schema::RecordLayout& layout, uint8_t feature, bool map, uint64_t number,
+                 uint32_t address, const std::vector<uint8_t>& record) {
+  std::printf("record %" PRIu64 " at %" PRIu32 "\n", number, address);
+  for (const trk::schema::FieldSpec& field : layout.fields) {
+    if (field.kind == trk::schema::FieldKind::kInert || !trk::schema::InUse(field, feature, map)) continue;
+    std::printf("  %s = %s\n", field.name.c_str(), DecodedValue(field, record).c_str());
+  }
+}
+
 // ---- Commands ---------------------------------------------------------------
 
 struct Arguments {
@@ -289,14 +385,31 @@ void PrintRecord(uint32_t address, const std::vector<uint8_t>& record) {
               Printable(record.data(), record.size()).c_str());
 }
 
-int DumpKeyless(const OpenFile& file, std::vector<uint8_t>& record) {
+// How each record is printed: in hex, or field by field through a record table.
+struct RecordPrinter {
+  const trk::schema::RecordLayout* layout = nullptr;
+  uint8_t feature = 0;
+  bool map = false;
+  uint64_t printed = 0;
+
+  void operator()(uint32_t address, const std::vector<uint8_t>& record) {
+    ++printed;
+    if (layout) {
+      PrintFields(*layout, feature, map, printed, address, record);
+    } else {
+      PrintRecord(address, record);
+    }
+  }
+};
+
+int DumpKeyless(const OpenFile& file, std::vector<uint8_t>& record, RecordPrinter& print) {
   uint8_t rc = OKVReadRec(file.handle(), record.data());
   if (rc == OKV_RECORD_NOT_FOUND) return kExitOk;
   if (rc != OKV_SUCCESS) {
     PrintEngineError(rc, OKV_OP_READ_REC, file.path());
     return kExitError;
   }
-  PrintRecord(128, record);
+  print(128, record);
   return kExitOk;
 }
 
@@ -304,10 +417,19 @@ int RunDump(const Arguments& args) {
   std::optional<std::string> path;
   unsigned long keyNumber = 0;
   bool reverse = false;
+  FieldOptions fields;
   for (std::size_t i = 1; i < args.words.size(); ++i) {
     const std::string& word = args.words[i];
     if (word == "--reverse") {
       reverse = true;
+    } else if (word == "--fields") {
+      fields.wanted = true;
+    } else if (word == "--map" || word == "--no-map") {
+      fields.map = word == "--map";
+    } else if (word == "--feature" && i + 1 < args.words.size()) {
+      auto number = ParseCount(args.words[++i], 7);
+      if (!number) return UsageError(kDumpHelp);
+      fields.feature = static_cast<unsigned>(*number);
     } else if (word == "--key" && i + 1 < args.words.size()) {
       auto number = ParseCount(args.words[++i], 254);
       if (!number) return UsageError(kDumpHelp);
@@ -319,10 +441,27 @@ int RunDump(const Arguments& args) {
     }
   }
   if (!path) return UsageError(kDumpHelp);
+  if ((fields.feature || fields.map) && !fields.wanted) return UsageError(kDumpHelp);
+  RecordPrinter print;
+  if (fields.wanted) {
+    print.layout = LayoutForPath(*path);
+    if (print.layout == nullptr) {
+      std::fprintf(stderr, "okvtool: %s is none of the files whose fields are known (see 'okvtool dump --help')\n",
+                   path->c_str());
+      return kExitError;
+    }
+    print.feature = static_cast<uint8_t>(fields.feature ? *fields.feature : ByteBeside(*path, "Config.zdb", 15).value_or(0));
+    print.map = fields.map ? *fields.map : ByteBeside(*path, "CfgOfc.zdb", 3).value_or(0) != 0;
+  }
   auto file = OpenFile::Open(*path, args.recordKey);
   if (!file) return kExitError;
   std::vector<uint8_t> record(file->info().recordSize);
-  if (file->info().keyCount == 0) return DumpKeyless(*file, record);
+  if (print.layout && file->info().recordSize != trk::schema::EntryOf(print.layout->file).recordSize) {
+    std::fprintf(stderr, "okvtool: %s holds records of %u bytes, not %u\n", path->c_str(), file->info().recordSize,
+                 trk::schema::EntryOf(print.layout->file).recordSize);
+    return kExitError;
+  }
+  if (file->info().keyCount == 0) return DumpKeyless(*file, record, print);
   if (keyNumber >= file->info().keyCount) {
     std::fprintf(stderr, "okvtool: %s has %u keys; there is no key %lu\n", path->c_str(), file->info().keyCount,
                  keyNumber);
@@ -343,7 +482,7 @@ int RunDump(const Arguments& args) {
     }
     uint32_t address = 0;
     OKVGetRecIX(file->handle(), &address);
-    PrintRecord(address, record);
+    print(address, record);
     rc = step(file->handle(), key, record.data());
     operation = reverse ? OKV_OP_READ_REC_PR : OKV_OP_READ_REC_NX;
   }
