@@ -262,6 +262,21 @@ TEST_F(FileServerTest, RecordsAndKeyValuesArriveAndLeaveInPieces) {
   EXPECT_EQ(Ask(lowest), Bytes{kRefused}) << "a handle the service no longer has";
 }
 
+TEST_F(FileServerTest, AnOpenDatabaseSwappedForALinkIsNoLongerReached) {
+  const uint16_t handle = OpenDatabase("swapped.okv", 8, 4);
+  ASSERT_NE(handle, 0);
+  FieldWriter count = Req(Op::kOkvNumRecords);
+  count.U16(handle);
+  EXPECT_EQ(Ask(count).size(), 9u);
+  // The engine reopens the file by name in every call; a link now stands there.
+  fs::create_symlink(base_ / "outside/secret", base_ / "root/link-in-waiting");
+  fs::rename(base_ / "root/link-in-waiting", base_ / "root/swapped.okv");
+  EXPECT_EQ(Ask(count), Bytes{kRefused});
+  FieldWriter close = Req(Op::kOkvCloseFile);
+  close.U16(handle);
+  EXPECT_EQ(Ask(close), Bytes{0}) << "closing needs no file";
+}
+
 TEST_F(FileServerTest, ServiceRequestsAndTheClock) {
   const Bytes product = Ask(Bytes{0});
   ASSERT_GE(product.size(), 3u);

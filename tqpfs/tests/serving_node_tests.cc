@@ -119,6 +119,10 @@ TEST_F(ServingNodeTest, RefusesIncompleteOrWrongCommandLines) {
       {{"--folder", folder, "--node", "2", "--tcp", "1", "--serial", "COM1:"}, 2},
       {{"--folder", folder, "--node", "256", "--tcp", "0"}, 2},
       {{"--folder", folder, "--node", "2", "--tcp", "0", "--timeout", "99"}, 2},
+      {{"--folder", folder, "--node", "2", "--tcp", "0", "--max-files", "0"}, 2},
+      {{"--folder", folder, "--node", "2", "--tcp", "0", "--max-searches", "1025"}, 2},
+      {{"--folder", folder, "--node", "2", "--tcp", "0", "--max-connections", "0"}, 2},
+      {{"--folder", folder, "--node", "2", "--tcp", "0", "--idle-timeout", "-1"}, 2},
       {{"--folder", folder + "/missing", "--node", "2", "--tcp", "0"}, 1},
       {{"--folder", folder, "--node", "2", "--serial", "COM9:"}, 1},             // no such port name
   };
