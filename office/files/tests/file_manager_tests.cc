@@ -336,6 +336,21 @@ TEST_F(FileManagerTest, AListReadThatFailsKeepsTheRowsReadSoFar) {
   EXPECT_LT(Manager().List().rows.size(), count);
 }
 
+// After "&Open..." from another folder the buttons stay in that folder; they
+// never switch silently to the program folder's files.
+TEST_F(FileManagerTest, FileButtonsKeepTheFolderTheViewWasEnteredWith) {
+  trk::testing::TempFolder programFolder;
+  OfficeSession opened(programFolder.Folder());
+  opened.UseFolder(folder);
+  opened.SetCurrentFile(FileIndex::Tax);
+  FileManager view(opened, screen, editors);
+  view.Start();
+  view.SelectFile(FileIndex::Dispatch);
+  EXPECT_EQ(opened.DatabaseFolder(), folder);
+  EXPECT_EQ(view.List().rows.size(), ReadAll(FileIndex::Dispatch).size());
+  EXPECT_FALSE(std::filesystem::exists(programFolder.Folder() + "Dispatch.zdb"));
+}
+
 TEST_F(FileManagerTest, LeavingClosesEveryFileButTheOfficeConfiguration) {
   SetMapFlag(true);
   Show(FileIndex::Product);
