@@ -297,7 +297,7 @@ uint8_t RecoverJournal(const std::string& dataName, const std::string& journalNa
   if (const uint8_t rc = applier.Run(records)) {
     // Only a replay that stopped half-way must be tried again; one that could
     // not begin leaves the data file whole, and the journal goes.
-    if (!applier.touched()) RemoveDurably(journalName);
+    if (!applier.touched() && unusable == LeftoverJournal::kDiscard) RemoveDurably(journalName);
     return rc;
   }
   return RemoveDurably(journalName);
