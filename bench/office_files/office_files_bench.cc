@@ -42,6 +42,22 @@ class NoEditors : public trk::office::files::EditorRunner {
 
 double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// The engine's part alone: every record read in key order with its address,
+// as the list fill reads them, without making any row.
+double EngineWalk(const std::string& folder) {
+  trk::schema::Catalogue catalogue(folder);
+  if (catalogue.OpenCatalogueFile(FileIndex::Customer) != OKV_SUCCESS) std::exit(1);
+  const uint16_t handle = catalogue.Handle(FileIndex::Customer);
+  std::vector<uint8_t> record(trk::schema::EntryOf(FileIndex::Customer).recordSize);
+  const Clock::time_point start = Clock::now();
+  uint32_t address = 0;
+  for (uint8_t rc = OKVReadRecLO(handle, 0, record.data()); rc == OKV_SUCCESS;
+       rc = OKVReadRecNX(handle, 0, record.data())) {
+    OKVGetRecIX(handle, &address);
+  }
+  return Seconds(start);
+}
+
 void MakeCustomers(const std::string& folder, unsigned count) {
   static constexpr const char* kCities[] = {"Dunmore", "Alder Falls", "Eastfield", "Glen Ridge", "Cedar Bluff"};
   static constexpr const char* kNames[] = {"Kurt Quade", "Nils Fenn", "Bert Lindqvist", "Riverside Dairy", "Pia Pike"};
@@ -73,7 +89,7 @@ int main(int argc, char** argv) {
   std::vector<unsigned> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(static_cast<unsigned>(std::strtoul(argv[i], nullptr, 10)));
   if (sizes.empty()) sizes = {100000};
-  std::printf("%10s %12s %12s %12s %12s\n", "customers", "engine+rows", "sort", "model", "total");
+  std::printf("%10s %12s %12s %12s %12s %12s\n", "customers", "engine walk", "engine+rows", "sort", "model", "total");
   for (const unsigned count : sizes) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("office-files-bench-" + std::to_string(count));
     std::filesystem::remove_all(folder);
@@ -81,7 +97,7 @@ int main(int argc, char** argv) {
     setenv("TRK_LOCK_DIR", folder.c_str(), 1);
     MakeCustomers(folder.string() + "/", count);
 
-    double best[4] = {1e9, 1e9, 1e9, 1e9};
+    double best[5] = {1e9, 1e9, 1e9, 1e9, 1e9};
     for (int round = 0; round < 3; ++round) {
       trk::office::OfficeSession session(folder.string());
       session.SetCurrentFile(FileIndex::Customer);
@@ -113,12 +129,13 @@ int main(int argc, char** argv) {
       best[1] = std::min(best[1], sorted);
       best[2] = std::min(best[2], shown);
       best[3] = std::min(best[3], filled + shown);
+      best[4] = std::min(best[4], EngineWalk(folder.string() + "/"));
       if (manager.List().rows.size() != count) {
         std::fprintf(stderr, "listed %zu of %u customers\n", manager.List().rows.size(), count);
         return 1;
       }
     }
-    std::printf("%10u %11.3fs %11.3fs %11.3fs %11.3fs\n", count, best[0], best[1], best[2], best[3]);
+    std::printf("%10u %11.3fs %11.3fs %11.3fs %11.3fs %11.3fs\n", count, best[4], best[0], best[1], best[2], best[3]);
     std::filesystem::remove_all(folder);
   }
   return 0;
