@@ -81,6 +81,12 @@ uint8_t Catalogue::CreateCatalogueFile(FileIndex index) {
 
 uint8_t Catalogue::OpenOrCreateCatalogueFile(FileIndex index) {
   uint8_t rc = OpenCatalogueFile(index);
+  if (rc == OKV_NOT_FINALIZED) {
+    // A creation cut before its keys were all defined (a crash or a power
+    // cut): no record can have been added yet, so it is made again.
+    rc = DeleteCatalogueFile(index);
+    if (rc == OKV_SUCCESS) rc = OKV_FILE_NOT_FOUND;
+  }
   if (rc == OKV_FILE_NOT_FOUND) {
     rc = CreateCatalogueFile(index);
     if (rc == OKV_SUCCESS) rc = OpenCatalogueFile(index);
@@ -107,11 +113,7 @@ uint8_t Catalogue::CloseCatalogueFile(FileIndex index) {
 uint8_t Catalogue::AddCatalogueRecord(FileIndex index, const void* record) {
   if (!PathFits(index)) return OKV_PARAMETER;
   if (handles_[Slot(index)] == 0) {
-    if (!FileExists(index)) {
-      const uint8_t created = CreateCatalogueFile(index);
-      if (created != OKV_SUCCESS) return created;
-    }
-    const uint8_t opened = OpenCatalogueFile(index);
+    const uint8_t opened = OpenOrCreateCatalogueFile(index);
     if (opened != OKV_SUCCESS) return opened;
   }
   return OKVCreateRec(handles_[Slot(index)], record);

@@ -139,7 +139,8 @@ class Catalogue {
   // Creates the file empty with its keys; it is not left open. A failure after
   // the header was written removes the half-made file.
   uint8_t CreateCatalogueFile(FileIndex index);
-  // Opens; creates and opens when the open reports OKV_FILE_NOT_FOUND.
+  // Opens; creates and opens when the open reports OKV_FILE_NOT_FOUND, or when
+  // it finds a creation cut before it was finalized (OKV_NOT_FINALIZED).
   uint8_t OpenOrCreateCatalogueFile(FileIndex index);
   // Deletes the file when it exists (0 when it does not). A handle that this
   // catalogue holds for it is closed first, so no handle outlives its file.

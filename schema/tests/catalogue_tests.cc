@@ -102,6 +102,21 @@ TEST_F(CatalogueTest, AddRecordCreatesAndOpensTheFile) {
   EXPECT_EQ(catalogue.AddCatalogueRecord(FileIndex::Tax, &tax), OKV_DUPLICATE_KEY);
 }
 
+TEST_F(CatalogueTest, ACreationCutBeforeItsKeysWereDefinedIsMadeAgain) {
+  // What a crash between the definition calls leaves: a file that was never finalized.
+  const CatalogueEntry& entry = EntryOf(FileIndex::Tax);
+  const std::string path = catalogue.PathOf(FileIndex::Tax);
+  ASSERT_EQ(OKVCreateFile(path.c_str(), entry.openFlags, entry.recordSize, entry.encrypted, entry.encryptionKey,
+                          entry.headerFileName, entry.headerFileId),
+            OKV_SUCCESS);
+  ASSERT_EQ(catalogue.OpenCatalogueFile(FileIndex::Tax), OKV_NOT_FINALIZED);
+  TaxRecord tax{};
+  SetText(tax.reference, "1000");
+  ASSERT_EQ(catalogue.AddCatalogueRecord(FileIndex::Tax, &tax), OKV_SUCCESS);
+  TaxRecord back{};
+  EXPECT_EQ(OKVReadRecEQ(catalogue.Handle(FileIndex::Tax), 0, "1000", &back), OKV_SUCCESS);
+}
+
 TEST_F(CatalogueTest, TooLongFolderIsRefusedNotCut) {
   Catalogue deep(temp.Folder() + std::string(250, 'd') + "/");
   EXPECT_EQ(deep.OpenOrCreateCatalogueFile(FileIndex::Customer), OKV_PARAMETER);
