@@ -192,6 +192,7 @@ TEST_F(FileViewWidgetTest, TaxBoxesFollowTheTypeAndSysDefsPagesKeepTheirLines) {
 }  // namespace trk::office::app
 
 int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   ::testing::InitGoogleTest(&argc, argv);
   QApplication application(argc, argv);
   return RUN_ALL_TESTS();
