@@ -32,9 +32,9 @@ std::string Format(const char* format, Args... args) {
 
 std::string WholeText(double value) { return Format("%.0f", value); }
 
-bool IsBounded(const FieldSpec& field) { return field.minimum < field.maximum; }
+bool IsBounded(const FieldDefinition& field) { return field.minimum < field.maximum; }
 
-std::string WriteUnsigned(const FieldSpec& field, std::string_view text, std::span<uint8_t> record) {
+std::string WriteUnsigned(const FieldDefinition& field, std::string_view text, std::span<uint8_t> record) {
   const std::optional<double> value = ParseInteger(text);
   if (!value) return kEnterInteger;
   if (*value < field.minimum || *value > field.maximum) {
@@ -44,7 +44,7 @@ std::string WriteUnsigned(const FieldSpec& field, std::string_view text, std::sp
   return {};
 }
 
-std::string WriteDouble(const FieldSpec& field, std::string_view text, std::span<uint8_t> record) {
+std::string WriteDouble(const FieldDefinition& field, std::string_view text, std::span<uint8_t> record) {
   const std::optional<double> value = ParseNumber(text);
   if (!value) return kEnterNumber;
   if (IsBounded(field) && (*value < field.minimum || *value > field.maximum)) {
@@ -54,7 +54,7 @@ std::string WriteDouble(const FieldSpec& field, std::string_view text, std::span
   return {};
 }
 
-std::string WriteText(const FieldSpec& field, std::string_view text, std::span<uint8_t> record) {
+std::string WriteText(const FieldDefinition& field, std::string_view text, std::span<uint8_t> record) {
   if (text.size() > field.limit || text.find('\0') != std::string_view::npos) {
     return Format(kTextTooLong, static_cast<unsigned>(field.limit));
   }
@@ -64,7 +64,7 @@ std::string WriteText(const FieldSpec& field, std::string_view text, std::span<u
   return {};
 }
 
-std::string WriteVolume(const FieldSpec& field, std::string_view text, std::span<uint8_t> record) {
+std::string WriteVolume(const FieldDefinition& field, std::string_view text, std::span<uint8_t> record) {
   const uint8_t code = ResolutionOf(field, record);
   std::array<char, 16> largest{};
   VolumeToASCIIZ(largest.data(), ScaleCode(code), UINT32_MAX);
@@ -78,7 +78,7 @@ std::string WriteVolume(const FieldSpec& field, std::string_view text, std::span
   return {};
 }
 
-std::string WriteBitMask(const FieldSpec& field, std::string_view text, std::span<uint8_t> record) {
+std::string WriteBitMask(const FieldDefinition& field, std::string_view text, std::span<uint8_t> record) {
   if (text.size() != field.limit || text.find_first_not_of("01") != std::string_view::npos) return kEnterInteger;
   // Bits beyond the boxes keep what the record holds.
   uint32_t mask = LoadUnsigned(record, field.offset, 4) & ~((field.limit >= 32 ? 0u : 1u << field.limit) - 1u);
@@ -90,7 +90,7 @@ std::string WriteBitMask(const FieldSpec& field, std::string_view text, std::spa
 }
 
 // The Product's byte at 64 under the map flag: node index * 4 + calibration index.
-std::string WriteCalibrationPart(const FieldSpec& field, std::string_view text, std::span<uint8_t> record) {
+std::string WriteCalibrationPart(const FieldDefinition& field, std::string_view text, std::span<uint8_t> record) {
   const std::optional<double> value = ParseInteger(text);
   const double most = field.kind == FieldKind::kCalibrationNode ? 63 : 3;
   if (!value || *value < 0 || *value > most) return Format(kIntegerBetween, "0", WholeText(most).c_str());
@@ -113,7 +113,7 @@ uint8_t ScaleCode(uint8_t resolutionCode) {
   return resolutionCode <= kUnits ? resolutionCode : static_cast<uint8_t>(kUnits);
 }
 
-uint8_t ResolutionOf(const FieldSpec& field, std::span<const uint8_t> record) {
+uint8_t ResolutionOf(const FieldDefinition& field, std::span<const uint8_t> record) {
   return field.resolutionAt < 0 ? field.fixedResolution : record[static_cast<size_t>(field.resolutionAt)];
 }
 
@@ -164,7 +164,7 @@ std::string_view LoadText(std::span<const uint8_t> record, uint16_t offset, uint
   return std::string_view(at, nul ? static_cast<size_t>(static_cast<const char*>(nul) - at) : size);
 }
 
-std::string FieldValueText(const FieldSpec& field, std::span<const uint8_t> record) {
+std::string FieldValueText(const FieldDefinition& field, std::span<const uint8_t> record) {
   switch (field.kind) {
     case FieldKind::kText:
     case FieldKind::kMultiLineText:
@@ -205,7 +205,7 @@ std::string FieldValueText(const FieldSpec& field, std::span<const uint8_t> reco
   return {};
 }
 
-std::string WriteFieldValue(const FieldSpec& field, std::string_view text, std::span<uint8_t> record) {
+std::string WriteFieldValue(const FieldDefinition& field, std::string_view text, std::span<uint8_t> record) {
   switch (field.kind) {
     case FieldKind::kText:
     case FieldKind::kMultiLineText:
@@ -216,7 +216,7 @@ std::string WriteFieldValue(const FieldSpec& field, std::string_view text, std::
       return WriteUnsigned(field, text, record);
     case FieldKind::kChoice: {
       // A code read from the file outside the list stays writable as it is.
-      FieldSpec byte = field;
+      FieldDefinition byte = field;
       byte.maximum = 255;
       return WriteUnsigned(byte, text, record);
     }

@@ -31,10 +31,10 @@ namespace trk::schema {
 uint8_t ScaleCode(uint8_t resolutionCode);
 
 // The resolution code a volume field is stored in, as the record holds it now.
-uint8_t ResolutionOf(const FieldSpec& field, std::span<const uint8_t> record);
+uint8_t ResolutionOf(const FieldDefinition& field, std::span<const uint8_t> record);
 
-std::string FieldValueText(const FieldSpec& field, std::span<const uint8_t> record);
-std::string WriteFieldValue(const FieldSpec& field, std::string_view text, std::span<uint8_t> record);
+std::string FieldValueText(const FieldDefinition& field, std::span<const uint8_t> record);
+std::string WriteFieldValue(const FieldDefinition& field, std::string_view text, std::span<uint8_t> record);
 
 // Numbers as the editors read them: the whole text must be a number (spaces
 // around it allowed). Nothing for anything else.

@@ -10,9 +10,9 @@ namespace {
 
 // ---- Row builders ------------------------------------------------------------
 
-FieldSpec Text(std::string name, std::string caption, uint16_t offset, uint16_t size,
+FieldDefinition Text(std::string name, std::string caption, uint16_t offset, uint16_t size,
                FieldKind kind = FieldKind::kText) {
-  FieldSpec field;
+  FieldDefinition field;
   field.name = std::move(name);
   field.caption = std::move(caption);
   field.offset = offset;
@@ -22,67 +22,67 @@ FieldSpec Text(std::string name, std::string caption, uint16_t offset, uint16_t 
   return field;
 }
 
-FieldSpec Unsigned(std::string name, std::string caption, uint16_t offset, uint16_t size, double maximum) {
-  FieldSpec field = Text(std::move(name), std::move(caption), offset, size, FieldKind::kUnsigned);
+FieldDefinition Unsigned(std::string name, std::string caption, uint16_t offset, uint16_t size, double maximum) {
+  FieldDefinition field = Text(std::move(name), std::move(caption), offset, size, FieldKind::kUnsigned);
   field.limit = 0;
   field.maximum = maximum;
   return field;
 }
 
 // The whole range of the stored type: nothing typed is ever cut to fit.
-FieldSpec Whole(std::string name, std::string caption, uint16_t offset, uint16_t size) {
+FieldDefinition Whole(std::string name, std::string caption, uint16_t offset, uint16_t size) {
   const double maximum = size == 1 ? 255.0 : size == 2 ? 65535.0 : 4294967295.0;
   return Unsigned(std::move(name), std::move(caption), offset, size, maximum);
 }
 
-FieldSpec Double(std::string name, std::string caption, uint16_t offset, double minimum = 0, double maximum = 0) {
-  FieldSpec field = Text(std::move(name), std::move(caption), offset, 8, FieldKind::kDouble);
+FieldDefinition Double(std::string name, std::string caption, uint16_t offset, double minimum = 0, double maximum = 0) {
+  FieldDefinition field = Text(std::move(name), std::move(caption), offset, 8, FieldKind::kDouble);
   field.limit = 0;
   field.minimum = minimum;
   field.maximum = maximum;
   return field;
 }
 
-FieldSpec Flag(std::string name, std::string caption, uint16_t offset) {
-  FieldSpec field = Text(std::move(name), std::move(caption), offset, 1, FieldKind::kFlag);
+FieldDefinition Flag(std::string name, std::string caption, uint16_t offset) {
+  FieldDefinition field = Text(std::move(name), std::move(caption), offset, 1, FieldKind::kFlag);
   field.limit = 0;
   field.maximum = 1;
   return field;
 }
 
-FieldSpec Choice(std::string name, std::string caption, uint16_t offset, std::vector<std::string> choices) {
-  FieldSpec field = Text(std::move(name), std::move(caption), offset, 1, FieldKind::kChoice);
+FieldDefinition Choice(std::string name, std::string caption, uint16_t offset, std::vector<std::string> choices) {
+  FieldDefinition field = Text(std::move(name), std::move(caption), offset, 1, FieldKind::kChoice);
   field.limit = 0;
   field.maximum = static_cast<double>(choices.size()) - 1;
   field.choices = std::move(choices);
   return field;
 }
 
-FieldSpec Volume(std::string name, std::string caption, uint16_t offset, int resolutionAt) {
-  FieldSpec field = Text(std::move(name), std::move(caption), offset, 4, FieldKind::kVolume);
+FieldDefinition Volume(std::string name, std::string caption, uint16_t offset, int resolutionAt) {
+  FieldDefinition field = Text(std::move(name), std::move(caption), offset, 4, FieldKind::kVolume);
   field.limit = 0;
   field.resolutionAt = resolutionAt;
   return field;
 }
 
-FieldSpec Inert(std::string name, std::string caption) {
-  FieldSpec field = Text(std::move(name), std::move(caption), 0, 1, FieldKind::kInert);
+FieldDefinition Inert(std::string name, std::string caption) {
+  FieldDefinition field = Text(std::move(name), std::move(caption), 0, 1, FieldKind::kInert);
   field.size = 0;
   field.limit = 0;
   return field;
 }
 
-FieldSpec Under(FeatureMask features, FieldSpec field) {
+FieldDefinition Under(FeatureMask features, FieldDefinition field) {
   field.features = features;
   return field;
 }
 
-FieldSpec InGroup(std::string group, FieldSpec field) {
+FieldDefinition InGroup(std::string group, FieldDefinition field) {
   field.group = std::move(group);
   return field;
 }
 
-FieldSpec OffForm(FieldSpec field) {
+FieldDefinition OffForm(FieldDefinition field) {
   field.onForm = false;
   return field;
 }
@@ -200,7 +200,7 @@ RecordLayout DispatchLayout() {
   f.push_back(Text("accessNumber", "Access #", 11, 13));
   f.push_back(Text("tankNumber", "Tank #", 24, 13));
   f.push_back(Choice("presetKind", "Record Type", 37, {"No Preset", "Net", "Gross", "Price"}));
-  FieldSpec preset = Double("presetAmount", "Preset Amount", 38);
+  FieldDefinition preset = Double("presetAmount", "Preset Amount", 38);
   preset.kind = FieldKind::kPresetAmount;
   preset.resolutionAt = 42;
   f.push_back(preset);
@@ -225,7 +225,7 @@ RecordLayout DispatchLayout() {
   f.push_back(Under(kRidgeway, Choice("ticketMessage", "Ticket Message", 130, Numbers(0, 3))));
   f.push_back(Under(kRidgeway, Text("permit1", "Permit 1", 131, 11)));
   f.push_back(Under(kHaldenPryce, [] {
-    FieldSpec size = Text("tankSize", "Tank Size", 131, 22);
+    FieldDefinition size = Text("tankSize", "Tank Size", 131, 22);
     size.limit = 8;  // the editor's box; the field could hold 21
     return size;
   }()));
@@ -239,7 +239,7 @@ RecordLayout DriverLayout() {
   f.push_back(Text("driverNumber", "Driver #", 0, 11));
   f.push_back(Text("name", "Name", 11, 29));
   f.push_back(Text("password", "Password", 40, 11));
-  FieldSpec language = Whole("language", "Language #", 51, 2);
+  FieldDefinition language = Whole("language", "Language #", 51, 2);
   language.hint = "English = 0";
   f.push_back(language);
   f.push_back(Flag("priceProtection", "Price Protection", 53));
@@ -280,14 +280,14 @@ RecordLayout ProductLayout() {
   f.push_back(Text("taxCode", "Tax Code", 53, 9));
   f.push_back(Choice("auxiliaryOutput1", "Auxiliary Output 1", 62, {"On During Delivery", "Off", "On", "Monitor Flow Rate"}));
   f.push_back(Choice("auxiliaryOutput2", "Auxiliary Output 2", 63, {"Flow Direction", "On During Delivery", "Off", "On"}));
-  FieldSpec fuelType = Whole("fuelType", "Fuel Type Code", 64, 1);
+  FieldDefinition fuelType = Whole("fuelType", "Fuel Type Code", 64, 1);
   fuelType.map = MapRule::kMapOff;
   f.push_back(fuelType);
-  FieldSpec node = Choice("calibrationNode", "TQR Network Node", 64, Numbers(1, 3));
+  FieldDefinition node = Choice("calibrationNode", "TQR Network Node", 64, Numbers(1, 3));
   node.kind = FieldKind::kCalibrationNode;
   node.map = MapRule::kMapOn;
   f.push_back(node);
-  FieldSpec calibration = Choice("calibrationNumber", "TQR Calibration Number", 64, Numbers(1, 4));
+  FieldDefinition calibration = Choice("calibrationNumber", "TQR Calibration Number", 64, Numbers(1, 4));
   calibration.kind = FieldKind::kCalibrationNumber;
   calibration.map = MapRule::kMapOn;
   f.push_back(calibration);
@@ -311,7 +311,7 @@ RecordLayout SysDefsLayout() {
   }
   for (int header = 1; header <= 9; ++header) {
     for (int line = 1; line <= 7; ++line) {
-      FieldSpec field = Text(Numbered("header%d", header) + Numbered("Line%d", line), Numbered("Line %d", line),
+      FieldDefinition field = Text(Numbered("header%d", header) + Numbered("Line%d", line), Numbered("Line %d", line),
                              static_cast<uint16_t>(373 + 252 * (header - 1) + 36 * (line - 1)), 36);
       field.group = Numbered("Header %d", header);
       field.pager = "Header";
@@ -320,7 +320,7 @@ RecordLayout SysDefsLayout() {
   }
   for (int message = 1; message <= 3; ++message) {
     for (int line = 1; line <= 3; ++line) {
-      FieldSpec field = Text(Numbered("message%d", message) + Numbered("Line%d", line), Numbered("Line %d", line),
+      FieldDefinition field = Text(Numbered("message%d", message) + Numbered("Line%d", line), Numbered("Line %d", line),
                              static_cast<uint16_t>(2641 + 108 * (message - 1) + 36 * (line - 1)), 36);
       field.group = Numbered("Message %d", message);
       field.pager = "Message";
@@ -361,7 +361,7 @@ RecordLayout TaxLayout() {
   auto& f = layout.fields;
   f.push_back(Text("reference", "Reference", 0, 9));
   f.push_back(Choice("type", "Type", 9, kTaxTypes));
-  FieldSpec mask = Whole("taxOnTaxMask", "Apply tax-on-tax to these taxes in TaxCode:", 10, 4);
+  FieldDefinition mask = Whole("taxOnTaxMask", "Apply tax-on-tax to these taxes in TaxCode:", 10, 4);
   mask.kind = FieldKind::kBitMask;
   mask.limit = 19;
   f.push_back(mask);
@@ -424,14 +424,14 @@ const RecordLayout* LayoutOf(FileIndex file) {
 
 const std::vector<FileIndex>& EditedFiles() { return AllTables().files; }
 
-bool InUse(const FieldSpec& field, uint8_t customFeature, bool mapFlag) {
+bool InUse(const FieldDefinition& field, uint8_t customFeature, bool mapFlag) {
   const bool featureOk = customFeature < 8 ? (field.features >> customFeature) & 1u : field.features == kAllFeatures;
   const bool mapOk = field.map == MapRule::kAny || (field.map == MapRule::kMapOn) == mapFlag;
   return featureOk && mapOk;
 }
 
-const FieldSpec* FindField(const RecordLayout& layout, std::string_view name) {
-  for (const FieldSpec& field : layout.fields) {
+const FieldDefinition* FindField(const RecordLayout& layout, std::string_view name) {
+  for (const FieldDefinition& field : layout.fields) {
     if (field.name == name) return &field;
   }
   return nullptr;

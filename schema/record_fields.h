@@ -58,7 +58,7 @@ constexpr FeatureMask AllFeaturesBut(std::initializer_list<int> features) {
 // The office configuration's "Map from Product to TQR calibration" flag.
 enum class MapRule : uint8_t { kAny, kMapOff, kMapOn };
 
-struct FieldSpec {
+struct FieldDefinition {
   std::string name;     // identifier: okvtool's label and the tests' handle
   std::string caption;  // the editor's caption
   uint16_t offset = 0;
@@ -81,7 +81,7 @@ struct FieldSpec {
 struct RecordLayout {
   FileIndex file;
   std::string title;  // the editor's window title
-  std::vector<FieldSpec> fields;
+  std::vector<FieldDefinition> fields;
   std::string note;   // a text shown in the editor below its controls
 };
 
@@ -91,9 +91,9 @@ const RecordLayout* LayoutOf(FileIndex file);
 // The fourteen files in the order of the office's file buttons.
 const std::vector<FileIndex>& EditedFiles();
 
-bool InUse(const FieldSpec& field, uint8_t customFeature, bool mapFlag);
+bool InUse(const FieldDefinition& field, uint8_t customFeature, bool mapFlag);
 
 // The row named `name`, or null.
-const FieldSpec* FindField(const RecordLayout& layout, std::string_view name);
+const FieldDefinition* FindField(const RecordLayout& layout, std::string_view name);
 
 }  // namespace trk::schema

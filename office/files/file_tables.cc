@@ -19,48 +19,48 @@ using schema::MapRule;
 
 // ---- Column builders -----------------------------------------------------------
 
-ColumnSpec Col(std::string caption, int width, std::string field) {
-  ColumnSpec column;
+ColumnDefinition Col(std::string caption, int width, std::string field) {
+  ColumnDefinition column;
   column.caption = std::move(caption);
   column.width = width;
   column.field = std::move(field);
   return column;
 }
 
-ColumnSpec Num(std::string caption, int width, std::string field, std::string format) {
-  ColumnSpec column = Col(std::move(caption), width, std::move(field));
+ColumnDefinition Num(std::string caption, int width, std::string field, std::string format) {
+  ColumnDefinition column = Col(std::move(caption), width, std::move(field));
   column.format = CellFormat::kNumber;
   column.printfFormat = std::move(format);
   return column;
 }
 
-ColumnSpec Vol(std::string caption, int width, std::string field) {
-  ColumnSpec column = Col(std::move(caption), width, std::move(field));
+ColumnDefinition Vol(std::string caption, int width, std::string field) {
+  ColumnDefinition column = Col(std::move(caption), width, std::move(field));
   column.format = CellFormat::kVolume;
   return column;
 }
 
-ColumnSpec Codes(std::string caption, int width, std::string field, std::vector<std::string> texts,
+ColumnDefinition Codes(std::string caption, int width, std::string field, std::vector<std::string> texts,
                  std::string otherText = {}) {
-  ColumnSpec column = Col(std::move(caption), width, std::move(field));
+  ColumnDefinition column = Col(std::move(caption), width, std::move(field));
   column.format = CellFormat::kCodeTexts;
   column.texts = std::move(texts);
   column.otherText = std::move(otherText);
   return column;
 }
 
-ColumnSpec Special(std::string caption, int width, std::string field, CellFormat format) {
-  ColumnSpec column = Col(std::move(caption), width, std::move(field));
+ColumnDefinition Special(std::string caption, int width, std::string field, CellFormat format) {
+  ColumnDefinition column = Col(std::move(caption), width, std::move(field));
   column.format = format;
   return column;
 }
 
-ColumnSpec Under(FeatureMask features, ColumnSpec column) {
+ColumnDefinition Under(FeatureMask features, ColumnDefinition column) {
   column.features = features;
   return column;
 }
 
-ColumnSpec WithMap(MapRule map, ColumnSpec column) {
+ColumnDefinition WithMap(MapRule map, ColumnDefinition column) {
   column.map = map;
   return column;
 }
@@ -122,7 +122,7 @@ std::string DispatchPreset(const SaveContext& c) {
       std::vector<uint8_t> preset(c.record.begin(), c.record.end());
       std::memset(preset.data() + kAt, 0, 8);
       preset[kCodeAt] = PresetCode(c);
-      schema::FieldSpec volume = *schema::FindField(layout, "presetAmount");
+      schema::FieldDefinition volume = *schema::FindField(layout, "presetAmount");
       volume.kind = schema::FieldKind::kVolume;
       if (std::string refused = schema::WriteFieldValue(volume, text, preset); !refused.empty()) return refused;
       std::memcpy(c.record.data() + kAt, preset.data() + kAt, 8);
@@ -157,7 +157,7 @@ std::string TaxMask(const SaveContext& c) {
   return {};
 }
 
-bool TaxBoxesFollowType(const schema::FieldSpec& field, const EditorValues& values) {
+bool TaxBoxesFollowType(const schema::FieldDefinition& field, const EditorValues& values) {
   return field.kind != schema::FieldKind::kBitMask || IsTaxOnTax(values);
 }
 
@@ -188,14 +188,14 @@ FileView CashView() {
   return v;
 }
 
-ColumnSpec Flag(std::string field, std::string whenSet, std::string whenClear) {
-  ColumnSpec column = Col("Field Contents", 250, std::move(field));
+ColumnDefinition Flag(std::string field, std::string whenSet, std::string whenClear) {
+  ColumnDefinition column = Col("Field Contents", 250, std::move(field));
   column.format = CellFormat::kFlagTexts;
   column.texts = {std::move(whenSet), std::move(whenClear)};
   return column;
 }
 
-ColumnSpec Code(std::string field, std::vector<std::string> texts, std::string otherText = {}) {
+ColumnDefinition Code(std::string field, std::vector<std::string> texts, std::string otherText = {}) {
   return Codes("Field Contents", 250, std::move(field), std::move(texts), std::move(otherText));
 }
 
@@ -381,9 +381,9 @@ FileView TankView() {
   FileView v = Keyed(FileIndex::Tank, "Tank", "The Account and Tank Number must not be left blank.",
                      {"accessNumber", "tankNumber"}, "Could not create Tank record, rc = %u");
   v.sorting = FileView::Sorting::kOn;
-  ColumnSpec remarks1 = Under(kCorlan, Col("Remarks Line 1", 280, "remarks1"));
-  ColumnSpec remarks2 = Under(kCorlan, Col("Remarks Line 2", 280, "remarks2"));
-  ColumnSpec message = Under(kCorlan, Col("Dispatch Message", 470, "dispatchMessage"));
+  ColumnDefinition remarks1 = Under(kCorlan, Col("Remarks Line 1", 280, "remarks1"));
+  ColumnDefinition remarks2 = Under(kCorlan, Col("Remarks Line 2", 280, "remarks2"));
+  ColumnDefinition message = Under(kCorlan, Col("Dispatch Message", 470, "dispatchMessage"));
   remarks1.mostCharacters = remarks2.mostCharacters = 24;
   message.mostCharacters = 40;
   v.columns = {Col("Access #", 85, "accessNumber"),

@@ -34,7 +34,7 @@ enum class CellFormat : uint8_t {
   kYesWhenOne,   // "Yes" when the byte is 1, else "No"
 };
 
-struct ColumnSpec {
+struct ColumnDefinition {
   std::string caption;
   int width = 85;
   std::string field;  // the record field it shows
@@ -51,7 +51,7 @@ struct ColumnSpec {
 // cells follow it (one for Config, up to seven for SysDefs).
 struct SingleRow {
   std::string description;
-  std::vector<ColumnSpec> cells;
+  std::vector<ColumnDefinition> cells;
 };
 
 // What a save rule sees.
@@ -63,15 +63,15 @@ struct SaveContext {
 };
 using SaveRule = std::string (*)(const SaveContext&);
 using NewRecordRule = void (*)(std::span<uint8_t> record);
-using EnabledRule = bool (*)(const schema::FieldSpec& field, const EditorValues& values);
+using EnabledRule = bool (*)(const schema::FieldDefinition& field, const EditorValues& values);
 
 struct FileView {
   schema::FileIndex file;
   std::string button;           // the file button's caption
   uint16_t listKey = 0;
   bool singleRecord = false;    // Config and SysDefs: one record, no keys
-  std::vector<ColumnSpec> columns;   // keyed files
-  std::vector<ColumnSpec> singleColumns;  // Config and SysDefs: the list's columns
+  std::vector<ColumnDefinition> columns;   // keyed files
+  std::vector<ColumnDefinition> singleColumns;  // Config and SysDefs: the list's columns
   std::vector<SingleRow> singleRows;
   std::vector<std::string> required;  // text fields that must not be left blank
   std::string requiredMessage;

@@ -12,16 +12,16 @@ namespace trk::office::files {
 namespace {
 
 using schema::FieldKind;
-using schema::FieldSpec;
+using schema::FieldDefinition;
 
-bool ColumnInUse(const ColumnSpec& column, FeatureContext context) {
-  FieldSpec probe;
+bool ColumnInUse(const ColumnDefinition& column, FeatureContext context) {
+  FieldDefinition probe;
   probe.features = column.features;
   probe.map = column.map;
   return schema::InUse(probe, context.customFeature, context.mapFlag);
 }
 
-std::string Printf(const std::string& format, const FieldSpec& field, std::span<const uint8_t> record) {
+std::string Printf(const std::string& format, const FieldDefinition& field, std::span<const uint8_t> record) {
   std::array<char, 400> text{};
   if (field.kind == FieldKind::kDouble) {
     std::snprintf(text.data(), text.size(), format.c_str(), schema::LoadDouble(record, field.offset));
@@ -56,7 +56,7 @@ std::string CalibrationText(uint8_t value) {
   return text.data();
 }
 
-std::string CellOf(const ColumnSpec& column, const FieldSpec& field, std::span<const uint8_t> record) {
+std::string CellOf(const ColumnDefinition& column, const FieldDefinition& field, std::span<const uint8_t> record) {
   switch (column.format) {
     case CellFormat::kText: {
       std::string_view text = schema::LoadText(record, field.offset, field.size);
@@ -90,7 +90,7 @@ std::string CellOf(const ColumnSpec& column, const FieldSpec& field, std::span<c
   return {};
 }
 
-const FieldSpec& FieldOf(const FileView& view, const ColumnSpec& column) {
+const FieldDefinition& FieldOf(const FileView& view, const ColumnDefinition& column) {
   return *schema::FindField(*schema::LayoutOf(view.file), column.field);
 }
 
@@ -104,10 +104,10 @@ unsigned char Folded(char c) {
 std::vector<ListColumn> ColumnsOf(const FileView& view, FeatureContext context) {
   std::vector<ListColumn> columns;
   if (view.singleRecord) {
-    for (const ColumnSpec& column : view.singleColumns) columns.push_back({column.caption, column.width});
+    for (const ColumnDefinition& column : view.singleColumns) columns.push_back({column.caption, column.width});
     return columns;
   }
-  for (const ColumnSpec& column : view.columns) {
+  for (const ColumnDefinition& column : view.columns) {
     if (ColumnInUse(column, context)) columns.push_back({column.caption, column.width});
   }
   return columns;
@@ -116,7 +116,7 @@ std::vector<ListColumn> ColumnsOf(const FileView& view, FeatureContext context) 
 std::vector<std::string> CellsOf(const FileView& view, FeatureContext context, std::span<const uint8_t> record) {
   std::vector<std::string> cells;
   cells.reserve(view.columns.size());
-  for (const ColumnSpec& column : view.columns) {
+  for (const ColumnDefinition& column : view.columns) {
     if (ColumnInUse(column, context)) cells.push_back(CellOf(column, FieldOf(view, column), record));
   }
   return cells;
@@ -127,7 +127,7 @@ std::vector<ListRow> SingleRecordRows(const FileView& view, std::span<const uint
   for (const SingleRow& single : view.singleRows) {
     ListRow row;
     row.cells.push_back(single.description);
-    for (const ColumnSpec& cell : single.cells) row.cells.push_back(CellOf(cell, FieldOf(view, cell), record));
+    for (const ColumnDefinition& cell : single.cells) row.cells.push_back(CellOf(cell, FieldOf(view, cell), record));
     rows.push_back(std::move(row));
   }
   return rows;

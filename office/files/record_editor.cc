@@ -7,7 +7,7 @@
 namespace trk::office::files {
 
 using schema::FieldKind;
-using schema::FieldSpec;
+using schema::FieldDefinition;
 
 size_t EditorValues::IndexOf(std::string_view name) const {
   for (size_t i = 0; i < layout_->fields.size(); ++i) {
@@ -37,16 +37,16 @@ RecordEditor::RecordEditor(const FileView& view, FeatureContext context, std::ve
 bool RecordEditor::OnForm(size_t field) const { return layout_->fields[field].onForm; }
 
 bool RecordEditor::Enabled(size_t field, const EditorValues& values) const {
-  const FieldSpec& spec = layout_->fields[field];
-  if (!spec.onForm || spec.kind == FieldKind::kInert) return false;
-  if (!schema::InUse(spec, context_.customFeature, context_.mapFlag)) return false;
-  return view_->enabled == nullptr || view_->enabled(spec, values);
+  const FieldDefinition& definition = layout_->fields[field];
+  if (!definition.onForm || definition.kind == FieldKind::kInert) return false;
+  if (!schema::InUse(definition, context_.customFeature, context_.mapFlag)) return false;
+  return view_->enabled == nullptr || view_->enabled(definition, values);
 }
 
 BuildResult RecordEditor::Build(const EditorValues& values) const {
   std::vector<uint8_t> record = asRead_;
-  auto writes = [&](const FieldSpec& spec) {
-    return spec.onForm && spec.kind != FieldKind::kPresetAmount && schema::InUse(spec, context_.customFeature, context_.mapFlag);
+  auto writes = [&](const FieldDefinition& definition) {
+    return definition.onForm && definition.kind != FieldKind::kPresetAmount && schema::InUse(definition, context_.customFeature, context_.mapFlag);
   };
   // Volumes last: they are scaled by a resolution code that other rows write.
   for (int pass = 0; pass < 2; ++pass) {
@@ -61,9 +61,9 @@ BuildResult RecordEditor::Build(const EditorValues& values) const {
       }
     }
     for (size_t i = 0; i < layout_->fields.size(); ++i) {
-      const FieldSpec& spec = layout_->fields[i];
-      if (!writes(spec) || (spec.kind == FieldKind::kVolume) != volumes) continue;
-      if (std::string refused = schema::WriteFieldValue(spec, values.At(i), record); !refused.empty()) {
+      const FieldDefinition& definition = layout_->fields[i];
+      if (!writes(definition) || (definition.kind == FieldKind::kVolume) != volumes) continue;
+      if (std::string refused = schema::WriteFieldValue(definition, values.At(i), record); !refused.empty()) {
         return {{}, refused};
       }
     }

@@ -37,7 +37,7 @@ namespace {
 
 using okv::testing::kNameKey;
 using okv::testing::kNumberKey;
-using okv::testing::KeySpec;
+using okv::testing::TestKey;
 using okv::testing::kPersonSize;
 using okv::testing::Person;
 
@@ -165,11 +165,11 @@ class PowerLossTest : public ::testing::Test {
     return handle;
   }
 
-  uint8_t DefineLive(uint16_t recordSize, std::initializer_list<KeySpec> keys, uint8_t encrypted = 0) {
+  uint8_t DefineLive(uint16_t recordSize, std::initializer_list<TestKey> keys, uint8_t encrypted = 0) {
     uint8_t rc = recordSize == kPersonSize ? CreatePeopleFile(LiveData(), encrypted)
                                            : OKVCreateFile(LiveData().c_str(), OKV_OPEN_FLAGS_DEFAULT, recordSize,
                                                            encrypted, nullptr, nullptr, 7);
-    for (const KeySpec& key : keys) {
+    for (const TestKey& key : keys) {
       uint16_t number = 0;
       if (rc == OKV_SUCCESS) rc = OKVCreateKey(LiveData().c_str(), key.type, key.offset, key.length, &number);
     }
@@ -294,10 +294,10 @@ class PowerLossTest : public ::testing::Test {
 TEST_F(PowerLossTest, DefiningAFileAndAddingItsFirstRecords) {
   uint16_t handle = 0;
   const std::string data = LiveData();
-  auto key = [&](KeySpec spec) {
-    return [&data, spec] {
+  auto key = [&](TestKey definition) {
+    return [&data, definition] {
       uint16_t number = 0;
-      return OKVCreateKey(data.c_str(), spec.type, spec.offset, spec.length, &number);
+      return OKVCreateKey(data.c_str(), definition.type, definition.offset, definition.length, &number);
     };
   };
   CheckEveryPowerCut({

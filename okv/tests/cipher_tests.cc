@@ -108,8 +108,8 @@ TEST_F(CipherTest, EncryptedFilesStoreCipherTextAndReadBackPlain) {
 // deciphered, a delivered record must be whole and every order right.
 TEST_F(CipherTest, KeysInLaterBlocksOfALongRecordSearchAndDeliverWholeRecords) {
   constexpr uint16_t kSize = 100;
-  const KeySpec nameAt60{OKV_KEY_STRING, 60, 16};
-  const KeySpec numberAt0{OKV_KEY_UNSIGNED, 0, 4};
+  const TestKey nameAt60{OKV_KEY_STRING, 60, 16};
+  const TestKey numberAt0{OKV_KEY_UNSIGNED, 0, 4};
   ASSERT_EQ(Define(Path("long.okv"), kSize, {nameAt60, numberAt0}, 1, key_), OKV_SUCCESS);
   const uint16_t handle = Open(Path("long.okv"));
   auto make = [](uint32_t number) {

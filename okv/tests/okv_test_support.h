@@ -21,7 +21,7 @@ namespace okv::testing {
 
 using Bytes = std::vector<uint8_t>;
 
-struct KeySpec {
+struct TestKey {
   uint8_t type;
   uint16_t offset;
   uint16_t length;
@@ -30,8 +30,8 @@ struct KeySpec {
 // The record used by most tests: 32 bytes, a text name at 0 (16 bytes), a
 // u32 number at 16, a signed i16 at 20, free bytes after.
 constexpr uint16_t kPersonSize = 32;
-constexpr KeySpec kNameKey{OKV_KEY_STRING, 0, 16};
-constexpr KeySpec kNumberKey{OKV_KEY_UNSIGNED | OKV_KEY_DUPLICATES, 16, 4};
+constexpr TestKey kNameKey{OKV_KEY_STRING, 0, 16};
+constexpr TestKey kNumberKey{OKV_KEY_UNSIGNED | OKV_KEY_DUPLICATES, 16, 4};
 
 inline Bytes Person(const char* name, uint32_t number, uint8_t tag = 0) {
   Bytes record(kPersonSize, 0);
@@ -80,10 +80,10 @@ class OkvTest : public ::testing::Test {
   static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
   // Creates, defines and finalizes a file; returns the first failing code.
-  static uint8_t Define(const std::string& path, uint16_t recordSize, std::initializer_list<KeySpec> keys,
+  static uint8_t Define(const std::string& path, uint16_t recordSize, std::initializer_list<TestKey> keys,
                         uint8_t encrypted = 0, const uint8_t* key32 = nullptr) {
     uint8_t rc = OKVCreateFile(path.c_str(), OKV_OPEN_FLAGS_DEFAULT, recordSize, encrypted, key32, nullptr, 7);
-    for (const KeySpec& key : keys) {
+    for (const TestKey& key : keys) {
       uint16_t number = 0;
       if (rc == OKV_SUCCESS) rc = OKVCreateKey(path.c_str(), key.type, key.offset, key.length, &number);
     }

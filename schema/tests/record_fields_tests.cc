@@ -20,7 +20,7 @@ TEST(RecordTables, EveryRowLiesInsideItsRecordAndIsNamedOnce) {
     ASSERT_NE(layout, nullptr);
     const uint16_t recordSize = EntryOf(file).recordSize;
     std::set<std::string> names;
-    for (const FieldSpec& field : layout->fields) {
+    for (const FieldDefinition& field : layout->fields) {
       SCOPED_TRACE(std::string(FileNameOf(file)) + " " + field.name);
       EXPECT_TRUE(names.insert(field.name).second);
       EXPECT_LE(field.offset + field.size, recordSize);
@@ -63,7 +63,7 @@ TEST(RecordTables, OffsetsAgreeWithTheRecordStructs) {
       {FileIndex::Config, "weightCalculations", offsetof(ConfigRecord, weightCalculations)},
   };
   for (const Case& c : cases) {
-    const FieldSpec* field = FindField(*LayoutOf(c.file), c.name);
+    const FieldDefinition* field = FindField(*LayoutOf(c.file), c.name);
     ASSERT_NE(field, nullptr) << c.name;
     EXPECT_EQ(field->offset, c.offset) << FileNameOf(c.file) << " " << c.name;
   }
@@ -71,7 +71,7 @@ TEST(RecordTables, OffsetsAgreeWithTheRecordStructs) {
 
 TEST(RecordTables, OneFeatureSetDecidesWhereAFieldIsInUse) {
   const RecordLayout& tank = *LayoutOf(FileIndex::Tank);
-  const FieldSpec& label = *FindField(tank, "chargeLabel");
+  const FieldDefinition& label = *FindField(tank, "chargeLabel");
   for (int feature = 0; feature < 8; ++feature) {
     EXPECT_EQ(InUse(label, static_cast<uint8_t>(feature), false), feature != 2 && feature != 3) << feature;
   }
@@ -125,7 +125,7 @@ TEST(FieldCodec, WritesTypedTextsAndRefusesWhatWouldBeCut) {
     std::vector<uint8_t> record(EntryOf(c.file).recordSize, 0);
     for (const auto& [offset, value] : c.before) record[offset] = value;
     const std::vector<uint8_t> original = record;
-    const FieldSpec& field = *FindField(*LayoutOf(c.file), c.field);
+    const FieldDefinition& field = *FindField(*LayoutOf(c.file), c.field);
     EXPECT_EQ(WriteFieldValue(field, c.text, record), c.message);
     if (*c.message != '\0') {
       EXPECT_EQ(record, original) << "a refused text writes nothing";
@@ -161,7 +161,7 @@ TEST(FieldCodec, ReadsWhatItWrites) {
   StoreUnsigned(taxRecord, 10, 4, 0x5);
   EXPECT_EQ(FieldValueText(*FindField(tax, "taxOnTaxMask"), taxRecord), "1010000000000000000");
   taxRecord[9] = 77;  // a type outside the list reads and writes back unchanged
-  const FieldSpec& type = *FindField(tax, "type");
+  const FieldDefinition& type = *FindField(tax, "type");
   EXPECT_EQ(WriteFieldValue(type, FieldValueText(type, taxRecord), taxRecord), "");
   EXPECT_EQ(taxRecord[9], 77);
 }

@@ -290,7 +290,7 @@ std::string Quoted(std::string_view text) {
   return quoted + "\"";
 }
 
-std::string DecodedValue(const trk::schema::FieldSpec& field, const std::vector<uint8_t>& record) {
+std::string DecodedValue(const trk::schema::FieldDefinition& field, const std::vector<uint8_t>& record) {
   using trk::schema::FieldKind;
   const std::string value = trk::schema::FieldValueText(field, record);
   switch (field.kind) {
@@ -312,7 +312,7 @@ std::string DecodedValue(const trk::schema::FieldSpec& field, const std::vector<
 void PrintFields(const trk::schema::RecordLayout& layout, uint8_t feature, bool map, uint64_t number,
                  uint32_t address, const std::vector<uint8_t>& record) {
   std::printf("record %" PRIu64 " at %" PRIu32 "\n", number, address);
-  for (const trk::schema::FieldSpec& field : layout.fields) {
+  for (const trk::schema::FieldDefinition& field : layout.fields) {
     if (field.kind == trk::schema::FieldKind::kInert || !trk::schema::InUse(field, feature, map)) continue;
     std::printf("  %s = %s\n", field.name.c_str(), DecodedValue(field, record).c_str());
   }

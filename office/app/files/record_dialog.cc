@@ -16,7 +16,7 @@ namespace trk::office::app {
 namespace {
 
 using schema::FieldKind;
-using schema::FieldSpec;
+using schema::FieldDefinition;
 
 QString ToQt(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -52,7 +52,7 @@ RecordDialog::RecordDialog(files::RecordEditor& editor, QWidget* parent)
     return sections.back();
   };
   for (size_t i = 0; i < fields.size(); ++i) {
-    const FieldSpec& field = fields[i];
+    const FieldDefinition& field = fields[i];
     if (!editor.OnForm(i)) continue;
     if (!field.pager.empty()) {
       if (pagers_.count(field.pager) == 0) {
@@ -112,7 +112,7 @@ RecordDialog::RecordDialog(files::RecordEditor& editor, QWidget* parent)
 }
 
 QWidget* RecordDialog::MakeControl(size_t index) {
-  const FieldSpec& field = editor_.Layout().fields[index];
+  const FieldDefinition& field = editor_.Layout().fields[index];
   const std::string initial = values_.At(index);
   Control control;
   switch (field.kind) {

@@ -21,8 +21,8 @@ namespace {
 
 using testing::BuildFile;
 using testing::BuiltFile;
-using testing::FileSpec;
-using testing::NodeSpec;
+using testing::FileDefinition;
+using testing::NodeShape;
 using testing::Put16;
 using testing::Put32;
 
@@ -41,8 +41,8 @@ std::vector<uint8_t> Body(uint32_t id, const char* route) {
 
 // Five nodes of 8-byte records: key 0 a unique u32 id, key 1 a 4-byte text
 // route allowing duplicates. Node 2 is free; node 1 has level 3, node 3 level 2.
-FileSpec CustomerSpec() {
-  FileSpec layout;
+FileDefinition CustomerShape() {
+  FileDefinition layout;
   layout.recordSize = 8;
   layout.keys = {{0, 4, OKV_KEY_UNSIGNED}, {4, 4, OKV_KEY_STRING | OKV_KEY_DUPLICATES}};
   layout.nodes = {
@@ -58,23 +58,23 @@ FileSpec CustomerSpec() {
 }
 
 TEST(OkvCheckBuiltFiles, SoundFilesPass) {
-  FileSpec customers = CustomerSpec();
+  FileDefinition customers = CustomerShape();
   EXPECT_EQ(Joined(CheckOkvBytes(BuildFile(customers).bytes)), "");
 
-  FileSpec empty = customers;
+  FileDefinition empty = customers;
   empty.nodes.clear();
   empty.orders = {{}, {}};
   empty.freeList.clear();
   EXPECT_EQ(Joined(CheckOkvBytes(BuildFile(empty).bytes)), "");
 
-  FileSpec allFree = customers;
+  FileDefinition allFree = customers;
   allFree.nodes = {{std::vector<uint8_t>(8, 0), 2, true}, {std::vector<uint8_t>(8, 0), 1, true}};
   allFree.orders = {{}, {}};
   allFree.freeList = {1, 0};
   EXPECT_EQ(Joined(CheckOkvBytes(BuildFile(allFree).bytes)), "");
 
   // A file from before record encryption is plain whatever its encrypted byte says.
-  FileSpec old = customers;
+  FileDefinition old = customers;
   old.version = 0x0106;
   BuiltFile oldFile = BuildFile(old);
   oldFile.bytes[26] = 1;
@@ -82,7 +82,7 @@ TEST(OkvCheckBuiltFiles, SoundFilesPass) {
 }
 
 TEST(OkvCheckBuiltFiles, KeylessFiles) {
-  FileSpec layout;
+  FileDefinition layout;
   layout.recordSize = 20;
   std::vector<uint8_t> empty = BuildFile(layout).bytes;
   EXPECT_EQ(Joined(CheckOkvBytes(empty)), "");
@@ -109,14 +109,14 @@ TEST(OkvCheckBuiltFiles, KeylessFiles) {
 
 struct Damage {
   const char* name;
-  std::function<void(BuiltFile&, const FileSpec&)> apply;
+  std::function<void(BuiltFile&, const FileDefinition&)> apply;
   const char* expected;  // a part of one reported line
 };
 
 class OkvCheckDamage : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(OkvCheckDamage, IsReported) {
-  FileSpec layout = CustomerSpec();
+  FileDefinition layout = CustomerShape();
   BuiltFile file = BuildFile(layout);
   GetParam().apply(file, layout);
   std::string report = Joined(CheckOkvBytes(file.bytes));
@@ -124,65 +124,65 @@ TEST_P(OkvCheckDamage, IsReported) {
 }
 
 const Damage kDamages[] = {
-    {"WrongMagic", [](BuiltFile& f, const FileSpec&) { f.bytes[3] = 'k'; }, "magic is not"},
-    {"TruncatedHeader", [](BuiltFile& f, const FileSpec&) { f.bytes.resize(100); }, "shorter than the 128-byte"},
-    {"TruncatedFile", [](BuiltFile& f, const FileSpec&) { f.bytes.resize(f.bytes.size() - 3); },
+    {"WrongMagic", [](BuiltFile& f, const FileDefinition&) { f.bytes[3] = 'k'; }, "magic is not"},
+    {"TruncatedHeader", [](BuiltFile& f, const FileDefinition&) { f.bytes.resize(100); }, "shorter than the 128-byte"},
+    {"TruncatedFile", [](BuiltFile& f, const FileDefinition&) { f.bytes.resize(f.bytes.size() - 3); },
      "runs past the end of the file"},
-    {"TruncatedKeyBlocks", [](BuiltFile& f, const FileSpec&) { f.bytes.resize(200); }, "too short for 2 key blocks"},
-    {"NotFinalized", [](BuiltFile& f, const FileSpec&) { f.bytes[93] = 1; }, "never finalized"},
-    {"UnknownVersion", [](BuiltFile& f, const FileSpec&) { Put16(f.bytes, 4, 0x0200); }, "version 0x0200"},
-    {"WrongMaxLevel", [](BuiltFile& f, const FileSpec&) { f.bytes[28] = 28; }, "maxLevel is 28, expected 29"},
-    {"ZeroLevelByte", [](BuiltFile& f, const FileSpec&) { f.bytes[f.nodeAt[0]] = 0; }, "level byte 0x00"},
-    {"LevelAboveMax", [](BuiltFile& f, const FileSpec&) { f.bytes[f.nodeAt[4]] = 30; }, "level byte 0x1E"},
+    {"TruncatedKeyBlocks", [](BuiltFile& f, const FileDefinition&) { f.bytes.resize(200); }, "too short for 2 key blocks"},
+    {"NotFinalized", [](BuiltFile& f, const FileDefinition&) { f.bytes[93] = 1; }, "never finalized"},
+    {"UnknownVersion", [](BuiltFile& f, const FileDefinition&) { Put16(f.bytes, 4, 0x0200); }, "version 0x0200"},
+    {"WrongMaxLevel", [](BuiltFile& f, const FileDefinition&) { f.bytes[28] = 28; }, "maxLevel is 28, expected 29"},
+    {"ZeroLevelByte", [](BuiltFile& f, const FileDefinition&) { f.bytes[f.nodeAt[0]] = 0; }, "level byte 0x00"},
+    {"LevelAboveMax", [](BuiltFile& f, const FileDefinition&) { f.bytes[f.nodeAt[4]] = 30; }, "level byte 0x1E"},
     {"TrailingLevelByte",
-     [](BuiltFile& f, const FileSpec&) { f.bytes[f.nodeAt[3] + 1 + 8 * 2 * 2] = 1; }, "trailing level byte 0x01"},
+     [](BuiltFile& f, const FileDefinition&) { f.bytes[f.nodeAt[3] + 1 + 8 * 2 * 2] = 1; }, "trailing level byte 0x01"},
     {"BrokenBackwardLink",
-     [](BuiltFile& f, const FileSpec& s) { Put32(f.bytes, f.BackwardLinkAt(s, 0, 0, 0), f.nodeAt[1]); },
+     [](BuiltFile& f, const FileDefinition& s) { Put32(f.bytes, f.BackwardLinkAt(s, 0, 0, 0), f.nodeAt[1]); },
      "links backward to"},
     {"WrongBackwardHead",
-     [](BuiltFile& f, const FileSpec&) { Put32(f.bytes, f.BackwardHeadAt(1, 0), f.nodeAt[4]); }, "backward head is"},
-    {"OutOfOrderKeys", [](BuiltFile& f, const FileSpec& s) { Put32(f.bytes, f.BodyAt(s, 3), 35); },
+     [](BuiltFile& f, const FileDefinition&) { Put32(f.bytes, f.BackwardHeadAt(1, 0), f.nodeAt[4]); }, "backward head is"},
+    {"OutOfOrderKeys", [](BuiltFile& f, const FileDefinition& s) { Put32(f.bytes, f.BodyAt(s, 3), 35); },
      "but has a smaller key"},
-    {"DuplicateInUniqueKey", [](BuiltFile& f, const FileSpec& s) { Put32(f.bytes, f.BodyAt(s, 3), 10); },
+    {"DuplicateInUniqueKey", [](BuiltFile& f, const FileDefinition& s) { Put32(f.bytes, f.BodyAt(s, 3), 10); },
      "equal values in a key without duplicates"},
-    {"FreeListCycle", [](BuiltFile& f, const FileSpec&) { Put32(f.bytes, f.nodeAt[2] + 1, f.nodeAt[2]); },
+    {"FreeListCycle", [](BuiltFile& f, const FileDefinition&) { Put32(f.bytes, f.nodeAt[2] + 1, f.nodeAt[2]); },
      "is reached a second time"},
-    {"FreeListNamesLiveNode", [](BuiltFile& f, const FileSpec&) { Put32(f.bytes, 8, f.nodeAt[0]); },
+    {"FreeListNamesLiveNode", [](BuiltFile& f, const FileDefinition&) { Put32(f.bytes, 8, f.nodeAt[0]); },
      "is not marked free"},
-    {"FreeListIntoNodeMiddle", [](BuiltFile& f, const FileSpec&) { Put32(f.bytes, 8, f.nodeAt[0] + 4); },
+    {"FreeListIntoNodeMiddle", [](BuiltFile& f, const FileDefinition&) { Put32(f.bytes, 8, f.nodeAt[0] + 4); },
      "freeHead names offset"},
-    {"FreeNodeWithLinks", [](BuiltFile& f, const FileSpec&) { f.bytes[f.nodeAt[2] + 9] = 1; },
+    {"FreeNodeWithLinks", [](BuiltFile& f, const FileDefinition&) { f.bytes[f.nodeAt[2] + 9] = 1; },
      "link bytes besides the next pointer"},
-    {"FreeNodeOffTheList", [](BuiltFile& f, const FileSpec&) { Put32(f.bytes, 8, 0); },
+    {"FreeNodeOffTheList", [](BuiltFile& f, const FileDefinition&) { Put32(f.bytes, 8, 0); },
      "free list holds 0 nodes but 1 nodes are marked free"},
-    {"WrongRecordCount", [](BuiltFile& f, const FileSpec&) { Put32(f.bytes, 16, 6); }, "recordCount is 6"},
-    {"MoreRecordsThanNodes", [](BuiltFile& f, const FileSpec&) { Put32(f.bytes, 16, 6); },
+    {"WrongRecordCount", [](BuiltFile& f, const FileDefinition&) { Put32(f.bytes, 16, 6); }, "recordCount is 6"},
+    {"MoreRecordsThanNodes", [](BuiltFile& f, const FileDefinition&) { Put32(f.bytes, 16, 6); },
      "nodeCount - recordCount is -1"},
-    {"WrongNodeCount", [](BuiltFile& f, const FileSpec&) { Put32(f.bytes, 12, 4); }, "nodeCount is 4"},
-    {"CurrentLevelTooLow", [](BuiltFile& f, const FileSpec&) { f.bytes[27] = 1; },
+    {"WrongNodeCount", [](BuiltFile& f, const FileDefinition&) { Put32(f.bytes, 12, 4); }, "nodeCount is 4"},
+    {"CurrentLevelTooLow", [](BuiltFile& f, const FileDefinition&) { f.bytes[27] = 1; },
      "currentLevel 1 is below the highest level in use, 3"},
-    {"ListAboveCurrentLevel", [](BuiltFile& f, const FileSpec&) { f.bytes[27] = 2; },
+    {"ListAboveCurrentLevel", [](BuiltFile& f, const FileDefinition&) { f.bytes[27] = 2; },
      "key 0 level 2: list is not empty although currentLevel is 2"},
-    {"CurrentLevelAboveMax", [](BuiltFile& f, const FileSpec&) { f.bytes[27] = 30; }, "currentLevel 30 is above"},
+    {"CurrentLevelAboveMax", [](BuiltFile& f, const FileDefinition&) { f.bytes[27] = 30; }, "currentLevel 30 is above"},
     {"NodeLeftOutOfList",
-     [](BuiltFile& f, const FileSpec& s) {
+     [](BuiltFile& f, const FileDefinition& s) {
        Put32(f.bytes, f.ForwardLinkAt(s, 1, 1, 0), f.nodeAt[0]);
        Put32(f.bytes, f.BackwardLinkAt(s, 0, 1, 0), f.nodeAt[1]);
      },
      "key 1 level 0: 1 of the 4 live nodes of that level are not in the list"},
-    {"LinkToFreeNode", [](BuiltFile& f, const FileSpec& s) { Put32(f.bytes, f.ForwardLinkAt(s, 1, 0, 0), f.nodeAt[2]); },
+    {"LinkToFreeNode", [](BuiltFile& f, const FileDefinition& s) { Put32(f.bytes, f.ForwardLinkAt(s, 1, 0, 0), f.nodeAt[2]); },
      "list reaches free node"},
     {"LinkIntoNodeMiddle",
-     [](BuiltFile& f, const FileSpec& s) { Put32(f.bytes, f.ForwardLinkAt(s, 1, 0, 0), f.nodeAt[3] + 1); },
+     [](BuiltFile& f, const FileDefinition& s) { Put32(f.bytes, f.ForwardLinkAt(s, 1, 0, 0), f.nodeAt[3] + 1); },
      "which is not a node start"},
-    {"HeadIntoNodeMiddle", [](BuiltFile& f, const FileSpec&) { Put32(f.bytes, f.ForwardHeadAt(0, 0), 130); },
+    {"HeadIntoNodeMiddle", [](BuiltFile& f, const FileDefinition&) { Put32(f.bytes, f.ForwardHeadAt(0, 0), 130); },
      "forward head 130 is not a node start"},
-    {"LinkAboveNodeLevel", [](BuiltFile& f, const FileSpec&) { Put32(f.bytes, f.ForwardHeadAt(0, 1), f.nodeAt[0]); },
+    {"LinkAboveNodeLevel", [](BuiltFile& f, const FileDefinition&) { Put32(f.bytes, f.ForwardHeadAt(0, 1), f.nodeAt[0]); },
      "whose level is only 1"},
-    {"ForwardCycle", [](BuiltFile& f, const FileSpec& s) { Put32(f.bytes, f.ForwardLinkAt(s, 4, 0, 0), f.nodeAt[1]); },
+    {"ForwardCycle", [](BuiltFile& f, const FileDefinition& s) { Put32(f.bytes, f.ForwardLinkAt(s, 4, 0, 0), f.nodeAt[1]); },
      "a second time"},
     {"HigherLevelAgainstLevelZero",
-     [](BuiltFile& f, const FileSpec& s) {
+     [](BuiltFile& f, const FileDefinition& s) {
        // Level 1 of key 0 holds nodes 1 and 3; list them the other way round.
        Put32(f.bytes, f.ForwardHeadAt(0, 1), f.nodeAt[3]);
        Put32(f.bytes, f.ForwardLinkAt(s, 3, 0, 1), f.nodeAt[1]);
@@ -192,11 +192,11 @@ const Damage kDamages[] = {
        Put32(f.bytes, f.BackwardHeadAt(0, 1), f.nodeAt[1]);
      },
      "against the level-0 order"},
-    {"UnknownKeyType", [](BuiltFile& f, const FileSpec&) { f.bytes[128 + f.keyBlockSize + 4] = 5; },
+    {"UnknownKeyType", [](BuiltFile& f, const FileDefinition&) { f.bytes[128 + f.keyBlockSize + 4] = 5; },
      "type byte 0x05 names no key type"},
-    {"KeyLengthForType", [](BuiltFile& f, const FileSpec&) { Put16(f.bytes, 128 + 2, 3); },
+    {"KeyLengthForType", [](BuiltFile& f, const FileDefinition&) { Put16(f.bytes, 128 + 2, 3); },
      "length 3 is not allowed for type 2"},
-    {"KeyBeyondRecord", [](BuiltFile& f, const FileSpec&) { Put16(f.bytes, 128 + f.keyBlockSize, 6); },
+    {"KeyBeyondRecord", [](BuiltFile& f, const FileDefinition&) { Put16(f.bytes, 128 + f.keyBlockSize, 6); },
      "lies beyond the 8-byte record"},
 };
 
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OkvCheckDamage, ::testing::ValuesIn(kDamages),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OkvCheckLimits, ManyProblemsAreCountedNotListed) {
-  FileSpec layout = CustomerSpec();
+  FileDefinition layout = CustomerShape();
   layout.nodes.clear();
   layout.orders = {{}, {}};
   layout.freeList.clear();
@@ -246,8 +246,8 @@ std::vector<uint8_t> Text(std::string_view text, std::size_t length) {
 
 class OkvCheckKeyOrder : public ::testing::TestWithParam<OrderCase> {};
 
-FileSpec TwoRecords(const OrderCase& c, bool swapped) {
-  FileSpec layout;
+FileDefinition TwoRecords(const OrderCase& c, bool swapped) {
+  FileDefinition layout;
   layout.recordSize = static_cast<uint16_t>(c.smaller.size());
   layout.keys = {{0, layout.recordSize, c.type}};
   layout.nodes = {{c.smaller, 1}, {c.larger, 2}};
@@ -327,11 +327,11 @@ class OkvCheckEnciphered : public ::testing::Test {
 
   // The customer file enciphered with `key`, which the header stores or not.
   static BuiltFile Build(const uint8_t* key, bool storeKey) {
-    FileSpec layout = CustomerSpec();
+    FileDefinition layout = CustomerShape();
     layout.encrypted = 1;
     if (storeKey) std::memcpy(layout.storedKey, key, 32);
     uint32_t stored = testing::StoredSize(layout);
-    for (NodeSpec& node : layout.nodes) {
+    for (NodeShape& node : layout.nodes) {
       node.body = node.free ? std::vector<uint8_t>(stored, 0x55) : Enciphered(key, node.body, stored);
     }
     return BuildFile(layout);

@@ -28,30 +28,30 @@ inline uint32_t Read32(const std::vector<uint8_t>& bytes, std::size_t at) {
   return value;
 }
 
-struct KeySpec {
+struct TestKey {
   uint16_t offset;
   uint16_t length;
   uint8_t type;
 };
 
-struct NodeSpec {
+struct NodeShape {
   std::vector<uint8_t> body;  // exactly the stored size
   unsigned level;
   bool free = false;
 };
 
-struct FileSpec {
+struct FileDefinition {
   uint16_t recordSize = 0;
   uint8_t encrypted = 0;
   uint16_t version = 0x010A;
   uint8_t storedKey[32] = {};
-  std::vector<KeySpec> keys;
-  std::vector<NodeSpec> nodes;            // in file order
+  std::vector<TestKey> keys;
+  std::vector<NodeShape> nodes;            // in file order
   std::vector<std::vector<std::size_t>> orders;  // per key: live node indexes in key order
   std::vector<std::size_t> freeList;      // node indexes from freeHead on
 };
 
-inline uint32_t StoredSize(const FileSpec& layout) {
+inline uint32_t StoredSize(const FileDefinition& layout) {
   return layout.encrypted ? (layout.recordSize + 17u) & ~15u : layout.recordSize;
 }
 
@@ -69,18 +69,18 @@ struct BuiltFile {
 
   std::size_t ForwardHeadAt(unsigned k, unsigned l) const { return 128 + k * keyBlockSize + 8 + 4 * l; }
   std::size_t BackwardHeadAt(unsigned k, unsigned l) const { return ForwardHeadAt(k, l) + 4u * maxLevel; }
-  std::size_t ForwardLinkAt(const FileSpec& layout, std::size_t node, unsigned k, unsigned l) const {
+  std::size_t ForwardLinkAt(const FileDefinition& layout, std::size_t node, unsigned k, unsigned l) const {
     return nodeAt[node] + 1 + 8 * layout.nodes[node].level * k + 4 * l;
   }
-  std::size_t BackwardLinkAt(const FileSpec& layout, std::size_t node, unsigned k, unsigned l) const {
+  std::size_t BackwardLinkAt(const FileDefinition& layout, std::size_t node, unsigned k, unsigned l) const {
     return ForwardLinkAt(layout, node, k, l) + 4 * layout.nodes[node].level;
   }
-  std::size_t BodyAt(const FileSpec& layout, std::size_t node) const {
+  std::size_t BodyAt(const FileDefinition& layout, std::size_t node) const {
     return nodeAt[node] + 2 + 8 * layout.nodes[node].level * layout.keys.size();
   }
 };
 
-inline BuiltFile BuildFile(const FileSpec& layout) {
+inline BuiltFile BuildFile(const FileDefinition& layout) {
   BuiltFile out;
   const uint32_t stored = StoredSize(layout);
   const std::size_t keyCount = layout.keys.size();
@@ -100,7 +100,7 @@ inline BuiltFile BuildFile(const FileSpec& layout) {
 
   unsigned highest = 0;
   uint32_t live = 0;
-  for (const NodeSpec& node : layout.nodes) {
+  for (const NodeShape& node : layout.nodes) {
     out.nodeAt.push_back(static_cast<uint32_t>(f.size()));
     std::size_t at = f.size();
     f.resize(at + 2 + 8 * node.level * keyCount + stored, 0);
