@@ -18,9 +18,9 @@
 #include <QWhatsThis>
 
 #include "office/app/configuration_view.h"
+#include "office/app/files/file_mgmt_view.h"
 #include "office/app/identity.h"
 #include "office/app/main_view.h"
-#include "office/app/placeholder_view.h"
 #include "office/app/tax_config_view.h"
 #include "office/app/ticket/ticket_config_view.h"
 
@@ -190,7 +190,7 @@ QWidget* MainWindow::CreateView(View view) {
     }
     case View::FileManagement: {
       auto* files = new FileMgmtView(session_, screen_, this);
-      connect(files, &PlaceholderView::mainViewRequested, this, [this] { SwitchTo(View::Main); });
+      connect(files, &FileMgmtView::mainViewRequested, this, [this] { SwitchTo(View::Main); });
       return files;
     }
     case View::Configuration: {

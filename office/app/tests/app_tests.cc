@@ -87,7 +87,9 @@ TEST_F(OfficeWindowTest, EachConfigureEntryShowsItsViewAndIsThenDisabled) {
     EXPECT_FALSE(window.Action(command)->isEnabled());
     EXPECT_EQ(window.Action(Command::Print)->isEnabled(), view == View::Main);
     for (const auto& [other, otherView] : entries) {
-      if (other != command) EXPECT_TRUE(window.Action(other)->isEnabled());
+      if (other != command) {
+        EXPECT_TRUE(window.Action(other)->isEnabled());
+      }
     }
   }
 }

@@ -19,7 +19,7 @@ namespace caption = ticket::caption;
 QString ToQt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 }  // namespace
 
-RecordDialog::RecordDialog(ticket::RecordDialogController& controller, Screen& screen, QWidget* parent)
+TicketRecordDialog::TicketRecordDialog(ticket::RecordDialogController& controller, Screen& screen, QWidget* parent)
     : QDialog(parent),
       controller_(controller),
       screen_(screen),
@@ -62,7 +62,7 @@ RecordDialog::RecordDialog(ticket::RecordDialogController& controller, Screen& s
   auto* buttons = new QDialogButtonBox(this);
   buttons->addButton(caption::kSave, QDialogButtonBox::AcceptRole);
   buttons->addButton(caption::kCancel, QDialogButtonBox::RejectRole);
-  connect(buttons, &QDialogButtonBox::accepted, this, &RecordDialog::Save);
+  connect(buttons, &QDialogButtonBox::accepted, this, &TicketRecordDialog::Save);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
   auto* layout = new QVBoxLayout(this);
@@ -71,12 +71,12 @@ RecordDialog::RecordDialog(ticket::RecordDialogController& controller, Screen& s
   setMinimumWidth(420);
 }
 
-void RecordDialog::ShowField() {
+void TicketRecordDialog::ShowField() {
   maximumLabel_->setText(ToQt(controller_.maximumLabelText()));
   fieldId_->setText(ToQt(controller_.fieldIdText()));
 }
 
-void RecordDialog::Save() {
+void TicketRecordDialog::Save() {
   controller_.SetOrderText(order_->text().toStdString());
   controller_.SetPadLengthText(padLength_->text().toStdString());
   controller_.SetLastOnLine(last_->isChecked());

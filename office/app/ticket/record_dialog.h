@@ -15,9 +15,9 @@ class QLineEdit;
 
 namespace trk::office::app {
 
-class RecordDialog final : public QDialog {
+class TicketRecordDialog final : public QDialog {
  public:
-  RecordDialog(ticket::RecordDialogController& controller, Screen& screen, QWidget* parent);
+  TicketRecordDialog(ticket::RecordDialogController& controller, Screen& screen, QWidget* parent);
 
   QComboBox* fieldType() const { return fieldType_; }
   QLineEdit* orderNumber() const { return order_; }

@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   for (const auto& stored : sample) {
     if (stored.section == trk::schema::kSectionTrailer && stored.fieldId == 21) record.Load(stored);
   }
-  trk::office::app::RecordDialog dialog(record, screen, &view);
+  trk::office::app::TicketRecordDialog dialog(record, screen, &view);
   Save(dialog, output / "trkoffice-ticket-record.png");
 
   session.Catalogue().CloseAll();

@@ -20,7 +20,7 @@ QString ToQt(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
 
 bool QtRecordDialogRunner::Run(ticket::RecordDialogController& dialog) {
-  return RecordDialog(dialog, screen_, parent_).exec() == QDialog::Accepted;
+  return TicketRecordDialog(dialog, screen_, parent_).exec() == QDialog::Accepted;
 }
 
 SectionListDialog::SectionListDialog(OfficeSession& session, Screen& screen, uint8_t section, uint8_t customFeature,

@@ -162,7 +162,7 @@ TEST_F(TicketWidgetTest, SectionListShowsTheRowsAndTheRecordDialogChecksBeforeCl
 
   ticket::RecordDialogController controller(schema::kSectionTrailer, 0, ticket::DialogMode::New);
   controller.Propose(9);
-  RecordDialog dialog(controller, screen, nullptr);
+  TicketRecordDialog dialog(controller, screen, nullptr);
   EXPECT_EQ(dialog.fieldType()->currentIndex(), -1);
   EXPECT_EQ(dialog.orderNumber()->text(), "9");
   EXPECT_TRUE(dialog.lastOnLine()->isChecked());
