@@ -9,7 +9,8 @@
 namespace trk::office {
 
 struct CopyResult {
-  enum class Stage { Done, OpenSource, CreateDestination, Write };
+  // Changing: set by callers that found the source changed while it was copied.
+  enum class Stage { Done, OpenSource, CreateDestination, Write, Changing };
   Stage stage = Stage::Done;
   int error = 0;  // errno of the failing step
   bool ok() const { return stage == Stage::Done; }

@@ -39,6 +39,8 @@ constexpr std::array<Entry, static_cast<size_t>(Msg::Count)> kMessages = {{
      "%s in the program folder could not be checked for records that have not been read. rc=%u. %s was left on the "
      "device."},
     {Msg::SourceRemoveFailed, "Could not remove %s from the USB device: %s"},
+    {Msg::SourceKeptChanging, "%s kept changing while it was copied and was not copied. Copy again when no other "
+                              "program is writing to it."},
 
     {Msg::OfficeConfigOpenFailed, "Could not open the office configuration file. rc = %u"},
     {Msg::OfficeConfigReadFailed, "Could not read the office configuration record. rc = %u"},

@@ -16,7 +16,7 @@ enum class Msg : uint16_t {
   // USB copies
   UsbCloseFailed, UsbOpenFailed, UsbReadFailed, SourceOpenFailed, DestinationOpenFailed, TransferComplete,
   TransferIncomplete, TransferFromUsbIncomplete, DestinationWriteFailed, JournalNotApplied, LocalTransactionsPending, LocalTransactionsUnreadable,
-  SourceRemoveFailed,
+  SourceRemoveFailed, SourceKeptChanging,
   // Main view
   OfficeConfigOpenFailed, OfficeConfigReadFailed, CopyToLocalFailed, SourceFile, FileCopiedTo, SourceCannotOpen,
   ConversionBusy,

@@ -1,5 +1,6 @@
 #include "office/core/usb_transfer.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -30,7 +31,10 @@ constexpr const char* kToUsbTitle = "Save OKV database files to USB";
 constexpr const char* kToUsbFilter = "All Files (*.*)|*.*|zdb Files (*.zdb)|*.zdb||";
 constexpr const char* kFromUsbTitle = "Save TRN transaction files from USB";
 constexpr const char* kFromUsbFilter = "TRN Files (*.trn)|*.trn|All Files (*.*)|*.*||";
-constexpr const char* kEngineLock = "PWOKV";
+// TQRead runs of every process hold it; the transactions are not replaced under one.
+constexpr const char* kConversionLock = "ProcessControl";
+// A file another program changed while it was copied is copied again, this often.
+constexpr int kCopyAttempts = 3;
 constexpr uint8_t kOpenReadWrite = 1;
 
 bool IsOptional(FileIndex index) {
@@ -73,6 +77,34 @@ uint8_t CountRecords(const std::string& path, uint32_t* records) {
 }
 
 std::string CopyFailureText(const CopyResult& result) { return result.ErrorText(); }
+
+// What changes when any program writes the file.
+struct FileVersion {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+  bool operator==(const FileVersion& other) const {
+    return exists == other.exists && device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+  }
+};
+
+FileVersion VersionOf(const std::string& path) {
+  struct stat status {};
+  FileVersion version;
+  if (::stat(path.c_str(), &status) != 0) return version;
+  version.exists = true;
+  version.device = status.st_dev;
+  version.inode = status.st_ino;
+  version.size = status.st_size;
+  version.modified = status.st_mtim;
+  version.changed = status.st_ctim;
+  return version;
+}
 
 }  // namespace
 
@@ -163,17 +195,24 @@ bool UsbTransfer::CopyDataFileToDevice(FileIndex index, const std::string& desti
   const std::string name = schema::FileNameOf(index);
   const std::string source = session_.ProgramFolder() + name;
   const std::string destination = destinationFolder + name;
-  // No engine call of any process may change the file while it is copied.
-  platform::NamedMutexLock engineLock(platform::NamedMutex::ForName(kEngineLock));
   if (!FileExists(source)) {
     if (!IsOptional(index)) screen_.ShowMessage(Message(Msg::SourceOpenFailed, source));
     return true;
   }
-  if (const uint8_t rc = MakeWhole(source); rc != OKV_SUCCESS) {
-    screen_.ShowMessage(Message(Msg::JournalNotApplied, source, rc));
-    return true;
+  // Another program may change the file meanwhile (every engine change goes
+  // through a journal): the copy counts only when the file was whole and the
+  // same from its start to its end.
+  CopyResult result;
+  for (int attempt = 0; attempt < kCopyAttempts; ++attempt) {
+    if (const uint8_t rc = MakeWhole(source); rc != OKV_SUCCESS) {
+      screen_.ShowMessage(Message(Msg::JournalNotApplied, source, rc));
+      return true;
+    }
+    const FileVersion before = VersionOf(source);
+    result = CopyFileWhole(source, destination);
+    if (!result.ok() || (VersionOf(source) == before && !FileExists(JournalPathOf(source)))) break;
+    result.stage = CopyResult::Stage::Changing;
   }
-  const CopyResult result = CopyFileWhole(source, destination);
   switch (result.stage) {
     case CopyResult::Stage::Done: return true;
     case CopyResult::Stage::OpenSource:
@@ -185,6 +224,11 @@ bool UsbTransfer::CopyDataFileToDevice(FileIndex index, const std::string& desti
     case CopyResult::Stage::Write:
       screen_.ShowMessage(Message(Msg::DestinationWriteFailed, destination, CopyFailureText(result)));
       return false;
+    case CopyResult::Stage::Changing:
+      // The copy on the device may mix two states of the file: it must not travel.
+      ::unlink(destination.c_str());
+      screen_.ShowMessage(Message(Msg::SourceKeptChanging, source));
+      return true;
   }
   return false;
 }
@@ -206,7 +250,8 @@ bool UsbTransfer::CopyTransactionFileFromDevice(FileIndex index, const std::stri
   const std::string destination = session_.ProgramFolder() + name;
   const std::string sourceJournal = JournalPathOf(source);
   const std::string destinationJournal = JournalPathOf(destination);
-  platform::NamedMutexLock engineLock(platform::NamedMutex::ForName(kEngineLock));
+  // No TQRead run of any process may read the transactions while they are replaced.
+  platform::NamedMutexLock conversionLock(platform::NamedMutex::ForName(kConversionLock));
 
   if (::access(source.c_str(), R_OK) != 0) {
     // Not a failure of the transfer: a truck that recorded nothing sends nothing.

@@ -4,8 +4,10 @@
 //
 // Contract:
 //  - Every file reaches its destination whole: it is written under a
-//    temporary name, flushed and renamed (file_copy.h), while the engine's
-//    machine-wide lock keeps every engine call of every process away from it.
+//    temporary name, flushed and renamed (file_copy.h); a data file that
+//    another program changed while it was copied is copied again, and after
+//    three tries it is left out with a message. The transactions are replaced
+//    under the "ProcessControl" lock, so no TQRead run reads them meanwhile.
 //  - A data file with a journal beside it is made whole through the engine
 //    before it is copied, so a truck never gets half of a change.
 //  - From the device, a file is removed only after its copy in the program's
