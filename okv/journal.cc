@@ -279,7 +279,9 @@ uint8_t Journal::Commit() {
 }
 
 uint8_t RecoverJournal(const std::string& dataName, const std::string& journalName, LeftoverJournal unusable) {
-  if (!PathExists(journalName)) return OKV_SUCCESS;
+  // A folder at the journal's name is no journal: there is nothing to finish
+  // (a change will fail when it cannot write its journal there).
+  if (!PathExists(journalName) || IsFolder(journalName)) return OKV_SUCCESS;
   std::vector<uint8_t> bytes;
   if (const uint8_t rc = ReadWholeFile(journalName, &bytes)) return rc;
   std::vector<JournalRecord> records;
