@@ -164,11 +164,11 @@ uint8_t Conversion::HandleRecordField(const Field& field) {
     case 1:
       return HandleTotalizerLine(field);
     case 2: case 3: case 4: case 5: case 43: case 44: case 45: case 46:
-      if (config_.customFeature == schema::kFeatureRidgeway) return HandleRidgewayLayout(field);
-      if (config_.customFeature == schema::kFeatureCorlan) return HandleCorlanLayout(field);
-      return HandleStandardLayout(field);
+      if (config_.customFeature == schema::kFeatureRidgeway) return HandleDispatchField(RidgewayLayout(), field);
+      if (config_.customFeature == schema::kFeatureCorlan) return HandleDispatchField(CorlanLayout(), field);
+      return HandleDispatchField(StandardLayout(), field);
     case 25: case 26: case 27: case 28:
-      return HandleHaldenPryceLayout(field);
+      return HandleDispatchField(HaldenPryceLayout(), field);
     case 9:
       return HandleBasePriceLine(field);
     case 10:
