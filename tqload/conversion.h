@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "schema/catalogue.h"
+#include "schema/config_values.h"
 #include "schema/records.h"
 #include "schema/text_records.h"
 #include "tqload/dispatch_layouts.h"
@@ -79,7 +80,7 @@ class Conversion final : public FieldConsumer {
   void HandleNumericCountField(const RawField& raw);
   void HandleAlphaCountField(const RawField& raw);
   uint8_t HandleRecordField(const Field& field);
-  void SetDispatchRecordFormat(uint8_t format);
+  void SetDispatchRecordFormat(schema::RecordFormat format);
   void EnsureImportTaxStructure();
   void Emit(const std::string& message, bool present);
   uint8_t RewriteConfig();
@@ -146,7 +147,7 @@ class Conversion final : public FieldConsumer {
 
   // Shared helpers.
   uint16_t Handle(FileIndex index) const { return catalogue_.Handle(index); }
-  bool GeneralLedgerMode() const { return officeConfig_.taxFields == schema::kGeneralLedger; }
+  bool GeneralLedgerMode() const { return schema::TaxFieldModeOf(officeConfig_) == schema::TaxFieldMode::GeneralLedger; }
   void CloseLogged(FileIndex index, Msg failure);
 
   schema::Catalogue& catalogue_;

@@ -26,13 +26,15 @@ constexpr size_t kDirectionsMax = 255;
 constexpr uint32_t kTankNumberAttempts = 100000;
 constexpr double kMaxPresetByCode[] = {9999999.99, 9999999.9, 9999999};
 
+// Each family of dispatch lines runs net, gross, price, no preset.
 uint8_t PresetKindOf(uint8_t recordType) {
-  switch (recordType) {
-    case 2: case 25: case 43: return schema::kPresetNet;
-    case 3: case 26: case 44: return schema::kPresetGross;
-    case 4: case 27: case 45: return schema::kPresetPrice;
-    default: return schema::kNoPreset;
+  using schema::TextRecord;
+  constexpr uint8_t kKindInFamily[] = {schema::kPresetNet, schema::kPresetGross, schema::kPresetPrice, schema::kNoPreset};
+  for (const TextRecord first : {TextRecord::NetPresetDispatch, TextRecord::HaldenPryceNetPresetDispatch,
+                                 TextRecord::Format1NetPresetDispatch}) {
+    if (schema::InDispatchFamily(recordType, first)) return kKindInFamily[recordType - schema::CodeOf(first)];
   }
+  return schema::kNoPreset;
 }
 
 std::string FoldCase(std::string_view text) {
