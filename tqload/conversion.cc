@@ -2,24 +2,15 @@
 // field to the handler of its record type.
 #include "tqload/conversion.h"
 
+#include "schema/config_values.h"
+
 namespace trk::tqload {
 
 namespace {
 
-bool IsDispatchLineType(uint8_t type) {
-  return (type >= 2 && type <= 5) || (type >= 25 && type <= 28) || (type >= 43 && type <= 46);
-}
+using schema::CodeOf;
+using schema::TextRecord;
 
-bool IsCompletedDeliveryType(uint8_t type) {
-  switch (type) {
-    case 6: case 7: case 8: case 16: case 17: case 29: case 30: case 47: case 48:
-      return true;
-    default:
-      return false;
-  }
-}
-
-constexpr uint8_t kMaxRecordType = 48;
 constexpr uint8_t kMaxNumericFields = 35;
 constexpr uint8_t kMaxAlphaFields = 21;
 constexpr uint8_t kMinTaxCodeFields = 2;
@@ -64,7 +55,7 @@ void Conversion::OnField(const RawField& raw) {
   }
   if (recordType_ == 0) return;  // a line without a valid record type feeds no handler
   Field field{raw.text, raw.number, false, recordType_};
-  if (raw.end != FieldEnd::Comma && IsDispatchLineType(recordType_)) {
+  if (raw.end != FieldEnd::Comma && schema::IsDispatchLine(recordType_)) {
     field.number = kEndOfRecordField;
     field.endOfRecord = true;
   }
@@ -86,7 +77,7 @@ void Conversion::HandleRecordTypeField(const RawField& raw) {
   }
   long long value = 0;
   uint8_t rc = raw.overflowed ? kOutOfRange : ConvertInteger(raw.text, value);
-  if (rc == kFieldOk && (value < 1 || value > kMaxRecordType)) rc = kOutOfRange;
+  if (rc == kFieldOk && (value < 1 || value > schema::kMaxTextRecord)) rc = kOutOfRange;
   if (rc != kFieldOk) {
     Log(Msg::RecordTypeProblem, line_, raw.text, rc);
     SetErrorFlag();
@@ -94,12 +85,18 @@ void Conversion::HandleRecordTypeField(const RawField& raw) {
   }
   recordType_ = static_cast<uint8_t>(value);
   // The dispatch record format follows the kind of dispatch lines the file carries.
-  if (recordType_ >= 2 && recordType_ <= 5 && config_.dispatchRecordFormat == 1) SetDispatchRecordFormat(2);
-  if (recordType_ >= 43 && recordType_ <= 46 && config_.dispatchRecordFormat == 2) SetDispatchRecordFormat(1);
+  using schema::RecordFormat;
+  const RecordFormat format = schema::RecordFormatOf(config_);
+  if (schema::InDispatchFamily(recordType_, TextRecord::NetPresetDispatch) && format == RecordFormat::Format1) {
+    SetDispatchRecordFormat(RecordFormat::Format2);
+  }
+  if (schema::InDispatchFamily(recordType_, TextRecord::Format1NetPresetDispatch) && format == RecordFormat::Format2) {
+    SetDispatchRecordFormat(RecordFormat::Format1);
+  }
 }
 
-void Conversion::SetDispatchRecordFormat(uint8_t format) {
-  config_.dispatchRecordFormat = format;
+void Conversion::SetDispatchRecordFormat(schema::RecordFormat format) {
+  config_.dispatchRecordFormat = static_cast<uint8_t>(format);
   const uint8_t rc = RewriteConfig();
   if (rc != OKV_SUCCESS) {
     Log(Msg::RecordFormatUpdateFailed, schema::FileNameOf(FileIndex::Config), rc);
@@ -123,7 +120,7 @@ void Conversion::HandleNumericCountField(const RawField& raw) {
 }
 
 void Conversion::HandleAlphaCountField(const RawField& raw) {
-  const bool taxCodeLine = recordType_ == 13;
+  const bool taxCodeLine = recordType_ == CodeOf(TextRecord::TaxCode);
   if (taxCodeLine) announcedTaxCodeFields_ = 0;
   if (raw.text.empty()) {
     Log(Msg::AlphaCountEmpty, line_);
@@ -155,37 +152,40 @@ void Conversion::EnsureImportTaxStructure() {
 
 uint8_t Conversion::HandleRecordField(const Field& field) {
   const uint8_t type = field.recordType;
-  if (IsCompletedDeliveryType(type)) {
+  if (schema::IsCompletedDeliveryLine(type)) {
     Log(Msg::CompletedDeliveryRecord, line_);
     SetErrorFlag();
     return kFieldOk;
   }
-  switch (type) {
-    case 1:
+  if (schema::IsFeatureDispatchLine(type)) {
+    if (config_.customFeature == schema::kFeatureRidgeway) return HandleDispatchField(RidgewayLayout(), field);
+    if (config_.customFeature == schema::kFeatureCorlan) return HandleDispatchField(CorlanLayout(), field);
+    return HandleDispatchField(StandardLayout(), field);
+  }
+  if (schema::InDispatchFamily(type, TextRecord::HaldenPryceNetPresetDispatch)) {
+    return HandleDispatchField(HaldenPryceLayout(), field);
+  }
+  switch (static_cast<TextRecord>(type)) {
+    case TextRecord::Totalizer:
       return HandleTotalizerLine(field);
-    case 2: case 3: case 4: case 5: case 43: case 44: case 45: case 46:
-      if (config_.customFeature == schema::kFeatureRidgeway) return HandleRidgewayLayout(field);
-      if (config_.customFeature == schema::kFeatureCorlan) return HandleCorlanLayout(field);
-      return HandleStandardLayout(field);
-    case 25: case 26: case 27: case 28:
-      return HandleHaldenPryceLayout(field);
-    case 9:
+    case TextRecord::BasePrice:
       return HandleBasePriceLine(field);
-    case 10:
+    case TextRecord::DiscountSchedule:
       return HandleDiscountScheduleLine(field);
-    case 11:
+    case TextRecord::TaxWithTaxOnTax:
       EnsureImportTaxStructure();
       taxOnTaxLineSeen_ = true;
       return HandleTaxOnTaxLine(field);
-    case 12:
+    case TextRecord::Tax:
       EnsureImportTaxStructure();
       return HandleTaxLine(field);
-    case 13:
+    case TextRecord::TaxCode:
       EnsureImportTaxStructure();
       return HandleTaxCodeLine(field);
-    case 15: case 18:
+    case TextRecord::Accepted15:
+    case TextRecord::Accepted18:
       return kFieldOk;
-    case 20:
+    case TextRecord::MiscTransaction:
       return HandleMiscTransactionLine(field);
     default:
       Log(Msg::UnrecognizedRecordType, type, line_);

@@ -16,7 +16,10 @@
 #include <vector>
 
 #include "schema/catalogue.h"
+#include "schema/config_values.h"
 #include "schema/records.h"
+#include "schema/text_records.h"
+#include "tqload/dispatch_layouts.h"
 #include "tqload/field_convert.h"
 #include "tqload/messages.h"
 #include "tqload/text_reader.h"
@@ -77,16 +80,18 @@ class Conversion final : public FieldConsumer {
   void HandleNumericCountField(const RawField& raw);
   void HandleAlphaCountField(const RawField& raw);
   uint8_t HandleRecordField(const Field& field);
-  void SetDispatchRecordFormat(uint8_t format);
+  void SetDispatchRecordFormat(schema::RecordFormat format);
   void EnsureImportTaxStructure();
   void Emit(const std::string& message, bool present);
   uint8_t RewriteConfig();
 
-  // Dispatch lines (dispatch_lines.cc).
-  uint8_t HandleStandardLayout(const Field& field);
-  uint8_t HandleRidgewayLayout(const Field& field);
-  uint8_t HandleCorlanLayout(const Field& field);
-  uint8_t HandleHaldenPryceLayout(const Field& field);
+  // Dispatch lines (dispatch_lines.cc): the layout interpreter, then the field converters.
+  uint8_t HandleDispatchField(const DispatchLayout& layout, const Field& field);
+  uint16_t OpenGates(uint8_t recordType) const;
+  uint8_t ConvertDispatchField(const FieldRow& row, uint32_t index, const Field& field);
+  uint8_t FinishDispatchField(const FieldRow& row, uint8_t rc);
+  char* TargetBytes(const Target& target);
+  uint8_t AmountField(const FieldRow& row, uint32_t index, std::string_view text);
   uint8_t AccessNumberField(std::string_view text, bool dropLeadingZeros);
   uint8_t ProductAndTankField(std::string_view text);
   uint8_t ReadOrCreateProduct(std::string_view code, schema::ProductRecord& product);
@@ -97,9 +102,7 @@ class Conversion final : public FieldConsumer {
   uint8_t OptionalTextField(std::string_view text, char* target, size_t targetSize, size_t maximum, Msg problem);
   uint8_t RequiredAmountField(std::string_view text, double minimum, double maximum, Msg empty, Msg problem,
                               double& target);
-  uint8_t MiscellaneousField(std::string_view text, bool alwaysCharge);
   uint8_t BeginningBalanceField(std::string_view text);
-  uint8_t ChargeLabelField(std::string_view text);
   uint8_t RewriteTank(Msg failure);
   uint8_t CustomerAccountField(std::string_view text);
   void NameField(std::string_view text, bool printNameOnly);
@@ -109,10 +112,8 @@ class Conversion final : public FieldConsumer {
   uint8_t FinishCustomer(bool layoutWritesAccount);
   uint8_t WriteDispatch(Msg failure, bool withAccessNumber);
   uint8_t TaxValueField(int position, std::string_view text);
-  uint8_t FeaturePriceField(std::string_view text);
   uint8_t TicketSelectionsField(std::string_view text);
-  uint8_t PermitsAndLocationField(std::string_view text);
-  uint32_t StandardTrailingFieldNumber(uint32_t field) const;
+  void PermitsAndLocationField(std::string_view text);
 
   // Prices, taxes and discounts (pricing.cc).
   void CreateDefaultTaxConfiguration();
@@ -146,7 +147,7 @@ class Conversion final : public FieldConsumer {
 
   // Shared helpers.
   uint16_t Handle(FileIndex index) const { return catalogue_.Handle(index); }
-  bool GeneralLedgerMode() const { return officeConfig_.taxFields == schema::kGeneralLedger; }
+  bool GeneralLedgerMode() const { return schema::TaxFieldModeOf(officeConfig_) == schema::TaxFieldMode::GeneralLedger; }
   void CloseLogged(FileIndex index, Msg failure);
 
   schema::Catalogue& catalogue_;

@@ -1,7 +1,11 @@
 // Dispatch lines: one scheduled delivery per line, written as a Tank, a Dispatch,
 // a Customer and a CustAcct record, in four layouts chosen by the custom feature.
+// The layouts are tables (dispatch_layouts.cc); HandleDispatchField reads them
+// and the field converters below fill the working records.
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "tqload/conversion.h"
@@ -22,13 +26,15 @@ constexpr size_t kDirectionsMax = 255;
 constexpr uint32_t kTankNumberAttempts = 100000;
 constexpr double kMaxPresetByCode[] = {9999999.99, 9999999.9, 9999999};
 
+// Each family of dispatch lines runs net, gross, price, no preset.
 uint8_t PresetKindOf(uint8_t recordType) {
-  switch (recordType) {
-    case 2: case 25: case 43: return schema::kPresetNet;
-    case 3: case 26: case 44: return schema::kPresetGross;
-    case 4: case 27: case 45: return schema::kPresetPrice;
-    default: return schema::kNoPreset;
+  using schema::TextRecord;
+  constexpr uint8_t kKindInFamily[] = {schema::kPresetNet, schema::kPresetGross, schema::kPresetPrice, schema::kNoPreset};
+  for (const TextRecord first : {TextRecord::NetPresetDispatch, TextRecord::HaldenPryceNetPresetDispatch,
+                                 TextRecord::Format1NetPresetDispatch}) {
+    if (schema::InDispatchFamily(recordType, first)) return kKindInFamily[recordType - schema::CodeOf(first)];
   }
+  return schema::kNoPreset;
 }
 
 std::string FoldCase(std::string_view text) {
@@ -235,17 +241,6 @@ uint8_t Conversion::RequiredAmountField(std::string_view text, double minimum, d
   return rc;
 }
 
-uint8_t Conversion::MiscellaneousField(std::string_view text, bool alwaysCharge) {
-  if (officeConfig_.expandedMiscellaneous && !alwaysCharge) {
-    return OptionalTextField(text, tank_.miscTransactionCode, sizeof tank_.miscTransactionCode, 8,
-                             Msg::MiscTransactionFieldProblem);
-  }
-  double charge = 0;
-  const uint8_t rc = RequiredAmountField(text, -999.99, 999.99, Msg::MiscChargeEmpty, Msg::MiscChargeProblem, charge);
-  tank_.miscellaneousCharge = charge;
-  return rc;
-}
-
 uint8_t Conversion::BeginningBalanceField(std::string_view text) {
   if (text.empty()) {
     Log(Msg::BalanceEmpty);
@@ -284,13 +279,6 @@ uint8_t Conversion::RewriteTank(Msg failure) {
   const uint8_t rc = OKVUpdateRec(Handle(FileIndex::Tank), &tank_);
   if (rc != OKV_SUCCESS) Log(failure, schema::FileNameOf(FileIndex::Tank), rc);
   return rc;
-}
-
-uint8_t Conversion::ChargeLabelField(std::string_view text) {
-  const uint8_t labelRc = OptionalTextField(text, tank_.chargeLabelOrReference, sizeof tank_.chargeLabelOrReference, 16,
-                                            Msg::ChargeLabelProblem);
-  const uint8_t rewriteRc = RewriteTank(Msg::TankUpdateFailed);
-  return labelRc != kFieldOk ? labelRc : rewriteRc;
 }
 
 uint8_t Conversion::CustomerAccountField(std::string_view text) {
@@ -395,127 +383,6 @@ uint8_t Conversion::TaxValueField(int position, std::string_view text) {
   return ConvertTaxValue(position, text, dispatch_.taxCode, TaxRangeRule::ByDefinition);
 }
 
-uint8_t Conversion::FeaturePriceField(std::string_view text) {
-  const bool netPrice = config_.customFeature == schema::kFeatureNetPrice;
-  double price = 0;
-  const uint8_t rc = netPrice ? RequiredAmountField(text, -99.9999, 99.9999, Msg::DeviationPriceEmpty,
-                                                    Msg::DeviationPriceProblem, price)
-                              : RequiredAmountField(text, -99.9999, 99.9999, Msg::DiscountPerUnitEmpty,
-                                                    Msg::DiscountPerUnitProblem, price);
-  if (netPrice) {
-    dispatch_.feature.netPrice.deviationPrice = price;
-  } else {
-    dispatch_.feature.quenby.discountPerUnit = price;
-  }
-  // The ninth tax of these lines carries no rate of its own.
-  const uint8_t taxRc = TaxValueField(9, "0");
-  return rc != kFieldOk ? rc : taxRc;
-}
-
-uint32_t Conversion::StandardTrailingFieldNumber(uint32_t field) const {
-  // The fields after the miscellaneous field, on one scale whatever the flags:
-  // the optional balance (21) and compliance charge (22) come first when their
-  // flags are set, then the label (23) and the customer fields.
-  const uint32_t lastFixedField = config_.taxStructure == schema::kImportTaxStructures ? 12 : 20;
-  uint32_t k = field - lastFixedField;
-  if (config_.beginningBalance) {
-    if (k == 1) return 21;
-    --k;
-  }
-  if (config_.complianceCharge) {
-    if (k == 1) return 22;
-    --k;
-  }
-  return 22 + k;
-}
-
-uint8_t Conversion::HandleStandardLayout(const Field& field) {
-  if (field.number == 4) return AccessNumberField(field.text, false);
-  if (!dispatchInProgress_) return kFieldOk;
-  const std::string_view text = field.text;
-  const bool importTaxes = config_.taxStructure == schema::kImportTaxStructures;
-  const bool featurePrice =
-      config_.customFeature == schema::kFeatureNetPrice || config_.customFeature == schema::kFeatureQuenby;
-  const uint32_t lastFixedField = importTaxes ? 12 : 20;
-  auto writeDispatch = [this, importTaxes]() -> uint8_t {
-    const uint8_t rc = WriteDispatch(importTaxes ? Msg::DispatchCreateFailedForAccess : Msg::DispatchCreateFailed, importTaxes);
-    if (rc != OKV_SUCCESS) dispatchInProgress_ = false;
-    return rc == OKV_DUPLICATE_KEY ? kFieldOk : rc;  // a second dispatch for a tank is dropped silently
-  };
-
-  if (!field.endOfRecord && field.number <= lastFixedField) {
-    const uint32_t miscField = lastFixedField;
-    switch (field.number) {
-      case 5: return ProductAndTankField(text);
-      case 6: ReferenceField(text); return kFieldOk;
-      case 7: return PresetField(field);
-      case 8: return UnitPriceField(text);
-      default: break;
-    }
-    if (field.number == miscField - 2) {
-      return OptionalTextField(text, tank_.volumeDiscountCode, sizeof tank_.volumeDiscountCode, 8, Msg::VolumeEnableProblem);
-    }
-    if (field.number == miscField - 1) {
-      return OptionalTextField(text, tank_.cashDiscountCode, sizeof tank_.cashDiscountCode, 8, Msg::CashCategoryProblem);
-    }
-    if (field.number == miscField) return MiscellaneousField(text, false);
-    if (importTaxes) {  // field 9: the tax code of an imported tax structure
-      if (text.empty()) {
-        Log(Msg::TaxCodeEmpty);
-        return kRequiredEmpty;
-      }
-      const uint8_t rc = ConvertText(text, dispatch_.taxCode, 8);
-      if (rc != kFieldOk) {
-        Log(Msg::TaxCodeProblem, rc);
-        return rc;
-      }
-      return writeDispatch();
-    }
-    const int position = static_cast<int>(field.number) - 8;  // fields 9 to 17
-    const uint8_t rc = position == 9 && featurePrice ? FeaturePriceField(text) : TaxValueField(position, text);
-    if (position == 9 && rc == kFieldOk) return writeDispatch();
-    return rc;
-  }
-
-  const bool featureTorvane = config_.customFeature == schema::kFeatureTorvane;
-  const uint32_t n = field.endOfRecord ? kEndOfRecordField : StandardTrailingFieldNumber(field.number);
-  switch (n) {
-    case 21: return BeginningBalanceField(text);
-    case 22:
-      return OptionalTextField(text, tank_.miscTransactionCode, sizeof tank_.miscTransactionCode, 8, Msg::ComplianceProblem);
-    case 23: return ChargeLabelField(text);
-    case 24: return CustomerAccountField(text);
-    case 25: NameField(text, featureTorvane); return kFieldOk;
-    case 26: return OptionalTextField(text, customer_.address1, sizeof customer_.address1, 35, Msg::StreetProblem);
-    case 27: return CityLineField(text);
-    case 28:
-      if (featureTorvane) {
-        SetText(customer_.searchName, text.substr(0, kNameMax));
-      } else {
-        DirectionsFirstField(text);
-      }
-      return kFieldOk;
-    case 29:
-      if (featureTorvane) {
-        DirectionsFirstField(text);
-        return kFieldOk;
-      }
-      return DirectionsMoreField(text);
-    case 30: return DirectionsMoreField(text);
-    case 31: case 32:
-      if (field.recordType >= 43) return DirectionsMoreField(text);
-      break;
-    case kEndOfRecordField: {
-      const uint8_t rc = DirectionsMoreField(text);
-      const uint8_t finishRc = FinishCustomer(false);
-      return rc != kFieldOk ? rc : finishRc;
-    }
-    default: break;
-  }
-  Log(Msg::TooManyDispatchFields);
-  return kTooManyFields;
-}
-
 uint8_t Conversion::TicketSelectionsField(std::string_view text) {
   uint8_t message = 0;
   uint8_t header = 0;
@@ -540,190 +407,163 @@ uint8_t Conversion::TicketSelectionsField(std::string_view text) {
   return rc;
 }
 
-uint8_t Conversion::PermitsAndLocationField(std::string_view text) {
+void Conversion::PermitsAndLocationField(std::string_view text) {
   auto& ridgeway = dispatch_.feature.ridgeway;
   SetText(ridgeway.permit1, text.substr(0, 10));
   if (text.size() > 10) SetText(ridgeway.permit2, text.substr(10, 10));
   if (text.size() > 20) SetText(tank_.location, text.substr(20, 3));
-  return RewriteTank(Msg::RidgewayTankUpdateFailed);
 }
 
-uint8_t Conversion::HandleRidgewayLayout(const Field& field) {
-  if (field.number == 4 && !field.endOfRecord) return AccessNumberField(field.text, true);
-  if (!dispatchInProgress_) return kFieldOk;
-  const std::string_view text = field.text;
+uint16_t Conversion::OpenGates(uint8_t recordType) const {
+  const uint8_t feature = config_.customFeature;
+  const bool netPrice = feature == schema::kFeatureNetPrice;
+  const bool quenby = feature == schema::kFeatureQuenby;
+  const bool torvane = feature == schema::kFeatureTorvane;
+  const bool expanded = officeConfig_.expandedMiscellaneous != 0;
+  uint16_t open = config_.taxStructure == schema::kImportTaxStructures ? kImportTaxes : kStandardTaxes;
+  open |= netPrice ? kNetPriceFeature : quenby ? kQuenbyFeature : kNoFeaturePrice;
+  open |= torvane ? kTorvaneFeature : kNotTorvane;
+  open |= expanded ? kExpandedMiscellaneous : kMiscellaneousCharge;
+  if (config_.beginningBalance) open |= kBeginningBalance;
+  if (config_.complianceCharge) open |= kComplianceCharge;
+  if (schema::InDispatchFamily(recordType, schema::TextRecord::Format1NetPresetDispatch)) open |= kFormat1Line;
+  return open;
+}
+
+uint8_t Conversion::HandleDispatchField(const DispatchLayout& layout, const Field& field) {
   if (field.endOfRecord) {
-    const uint8_t selectionRc = TicketSelectionsField(text);
-    const uint8_t rc = WriteDispatch(Msg::RidgewayDispatchCreateFailed, false);
-    if (rc == OKV_DUPLICATE_KEY) return selectionRc;  // the line ends without its customer
-    if (rc != OKV_SUCCESS) return rc;
-    const uint8_t finishRc = FinishCustomer(true);
-    return selectionRc != kFieldOk ? selectionRc : finishRc;
+    if (!dispatchInProgress_) return kFieldOk;
+    return FinishDispatchField(layout.endOfRecord, ConvertDispatchField(layout.endOfRecord, 0, field));
   }
-  const uint32_t n = field.number;
-  if (n >= 11 && n <= 18) {
-    // The first tax of these lines is always zero; the line carries taxes 2 to 9.
-    const uint8_t firstRc = n == 11 ? TaxValueField(1, "0.0") : kFieldOk;
-    const uint8_t rc = TaxValueField(static_cast<int>(n) - 9, text);
-    return firstRc != kFieldOk ? firstRc : rc;
+  uint32_t index = 0;
+  if (const FieldRow* row = FindDispatchRow(layout, OpenGates(field.recordType), field.number, index)) {
+    const bool startsLine = row->kind == FieldKind::AccessNumber || row->kind == FieldKind::AccessNumberNoLeadingZeros;
+    if (!startsLine && !dispatchInProgress_) return kFieldOk;
+    return FinishDispatchField(*row, ConvertDispatchField(*row, index, field));
   }
-  if (n >= 19 && n <= 23) {
-    double rate = 0;
-    const uint8_t rc = RequiredAmountField(text, -99.9999, 99.9999, Msg::DiscountEmpty, Msg::DiscountProblem, rate);
-    dispatch_.feature.ridgeway.discountRates[n - 19].value = rate;
-    return rc;
+  if (!dispatchInProgress_) return kFieldOk;
+  Log(Msg::TooManyDispatchFields);
+  return kTooManyFields;
+}
+
+char* Conversion::TargetBytes(const Target& target) {
+  switch (target.record) {
+    case WorkingRecord::Dispatch: return reinterpret_cast<char*>(&dispatch_) + target.offset;
+    case WorkingRecord::Tank: return reinterpret_cast<char*>(&tank_) + target.offset;
+    case WorkingRecord::Customer: return reinterpret_cast<char*>(&customer_) + target.offset;
+    case WorkingRecord::None: break;
   }
-  switch (n) {
-    case 5: return ProductAndTankField(text);
-    case 6: ReferenceField(text); return kFieldOk;
-    case 7: return PresetField(field);
-    case 8: {
-      double kilometers = 0;
-      const uint8_t rc = RequiredAmountField(text, 0, 1000000, Msg::KilometersEmpty, Msg::KilometersProblem, kilometers);
-      tank_.kilometers = kilometers;
+  return nullptr;
+}
+
+uint8_t Conversion::AmountField(const FieldRow& row, uint32_t index, std::string_view text) {
+  double amount = 0;
+  const uint8_t rc = RequiredAmountField(text, row.minimum, row.maximum, row.empty, row.problem, amount);
+  std::memcpy(TargetBytes(row.target) + index * sizeof amount, &amount, sizeof amount);
+  return rc;
+}
+
+uint8_t Conversion::ConvertDispatchField(const FieldRow& row, uint32_t index, const Field& field) {
+  const std::string_view text = field.text;
+  const int position = row.limit + static_cast<int>(index);
+  switch (row.kind) {
+    case FieldKind::AccessNumber: return AccessNumberField(text, false);
+    case FieldKind::AccessNumberNoLeadingZeros: return AccessNumberField(text, true);
+    case FieldKind::ProductAndTank: return ProductAndTankField(text);
+    case FieldKind::Reference: ReferenceField(text); return kFieldOk;
+    case FieldKind::Preset: return PresetField(field);
+    case FieldKind::UnitPrice: return UnitPriceField(text);
+    case FieldKind::TaxValues: return TaxValueField(position, text);
+    case FieldKind::TaxValuesAfterZeroFirst: {
+      const uint8_t firstRc = index == 0 ? TaxValueField(1, "0.0") : kFieldOk;
+      const uint8_t rc = TaxValueField(position, text);
+      return firstRc != kFieldOk ? firstRc : rc;
+    }
+    case FieldKind::TaxCode: {
+      if (text.empty()) {
+        Log(row.empty);
+        return kRequiredEmpty;
+      }
+      const uint8_t rc = ConvertTextSpan(text, TargetBytes(row.target), row.target.size,
+                                         std::min<size_t>(row.limit, row.target.size - 1u));
+      if (rc != kFieldOk) Log(row.problem, rc);
       return rc;
     }
-    case 9: {
+    case FieldKind::Text:
+      return OptionalTextField(text, TargetBytes(row.target), row.target.size, row.limit, row.problem);
+    case FieldKind::Amount: return AmountField(row, index, text);
+    case FieldKind::AmountWithZeroNinthTax: {
+      const uint8_t rc = AmountField(row, index, text);
+      const uint8_t taxRc = TaxValueField(9, "0");
+      return rc != kFieldOk ? rc : taxRc;
+    }
+    case FieldKind::PaymentType: {
       custAcct_ = {};
       double paymentType = 0;
-      const uint8_t rc = RequiredAmountField(text, 0, 7, Msg::PaymentTypeEmpty, Msg::PaymentTypeProblem, paymentType);
+      const uint8_t rc = RequiredAmountField(text, row.minimum, row.maximum, row.empty, row.problem, paymentType);
       ridgewayPaymentType_ = static_cast<uint8_t>(paymentType);
       return rc;
     }
-    case 10: return UnitPriceField(text);
-    case 24:
-      return OptionalTextField(text, tank_.volumeDiscountCode, sizeof tank_.volumeDiscountCode, 8, Msg::VolumeEnableProblem);
-    case 25:
-      return OptionalTextField(text, tank_.cashDiscountCode, sizeof tank_.cashDiscountCode, 8, Msg::CashCategoryProblem);
-    case 26: return MiscellaneousField(text, true);
-    case 27:
-      return OptionalTextField(text, tank_.chargeLabelOrReference, sizeof tank_.chargeLabelOrReference, 16,
-                               Msg::ChargeLabelProblem);
-    case 28: return CustomerAccountField(text);
-    case 29: NameField(text, false); return kFieldOk;
-    case 30: return OptionalTextField(text, customer_.address1, sizeof customer_.address1, 35, Msg::StreetProblem);
-    case 31: return CityLineField(text);
-    case 32:
-      return OptionalTextField(text, customer_.purchaseOrderOrCounty, sizeof customer_.purchaseOrderOrCounty, 24,
-                               Msg::PurchaseOrderProblem);
-    case 33:
-      return OptionalTextField(text, customer_.referenceOrWorkOrder, sizeof customer_.referenceOrWorkOrder, 8,
-                               Msg::CustomerReferenceProblem);
-    case 34: DirectionsFirstField(text); return kFieldOk;
-    case 35: return DirectionsMoreField(text);
-    case 36: return PermitsAndLocationField(text);
-    default: break;
+    case FieldKind::BeginningBalance: return BeginningBalanceField(text);
+    case FieldKind::CustomerAccount: return CustomerAccountField(text);
+    case FieldKind::Name: NameField(text, false); return kFieldOk;
+    case FieldKind::PrintName: NameField(text, true); return kFieldOk;
+    case FieldKind::SearchName: SetText(customer_.searchName, text.substr(0, kNameMax)); return kFieldOk;
+    case FieldKind::CityLine: return CityLineField(text);
+    case FieldKind::DirectionsFirst: DirectionsFirstField(text); return kFieldOk;
+    case FieldKind::DirectionsMore: return DirectionsMoreField(text);
+    case FieldKind::PermitsAndLocation: PermitsAndLocationField(text); return kFieldOk;
+    case FieldKind::TicketSelections: return TicketSelectionsField(text);
   }
-  Log(Msg::TooManyDispatchFields);
-  return kTooManyFields;
+  return kFieldOk;
 }
 
-uint8_t Conversion::HandleCorlanLayout(const Field& field) {
-  if (field.number == 4 && !field.endOfRecord) return AccessNumberField(field.text, false);
-  if (!dispatchInProgress_) return kFieldOk;
-  const std::string_view text = field.text;
-  if (field.endOfRecord) {
-    auto& corlan = tank_.tail.corlan;
-    const uint8_t rc = OptionalTextField(text, corlan.remarks2, sizeof corlan.remarks2, 24, Msg::RemarksSecondProblem);
-    const uint8_t rewriteRc = RewriteTank(Msg::TankUpdateFailed);
-    const uint8_t finishRc = FinishCustomer(true);
-    return rc != kFieldOk ? rc : rewriteRc != kFieldOk ? rewriteRc : finishRc;
-  }
-  const uint32_t n = field.number;
-  if (n >= 9 && n <= 17) return TaxValueField(static_cast<int>(n) - 8, text);
-  switch (n) {
-    case 5: return ProductAndTankField(text);
-    case 6: ReferenceField(text); return kFieldOk;
-    case 7: return PresetField(field);
-    case 8: return UnitPriceField(text);
-    case 18:
-      return OptionalTextField(text, tank_.volumeDiscountCode, sizeof tank_.volumeDiscountCode, 8, Msg::VolumeEnableProblem);
-    case 19: {
-      double surcharge = 0;
-      const uint8_t rc = RequiredAmountField(text, -99.9999, 99.9999, Msg::SurchargeEmpty, Msg::SurchargeProblem, surcharge);
-      dispatch_.feature.corlan.surchargeRate = surcharge;
-      const uint8_t writeRc = WriteDispatch(Msg::DispatchCreateFailed, false);
+uint8_t Conversion::FinishDispatchField(const FieldRow& row, uint8_t rc) {
+  auto firstFailure = [](std::initializer_list<uint8_t> results) {
+    for (const uint8_t result : results) {
+      if (result != kFieldOk) return result;
+    }
+    return kFieldOk;
+  };
+  switch (row.then) {
+    case Then::Nothing:
+      return rc;
+    case Then::RewriteTank:
+      return firstFailure({rc, RewriteTank(row.thenFailure)});
+    case Then::WriteDispatchWhenOk:
+    case Then::WriteDispatchWithAccessWhenOk: {
+      if (rc != kFieldOk) return rc;
+      const uint8_t writeRc = WriteDispatch(row.thenFailure, row.then == Then::WriteDispatchWithAccessWhenOk);
       if (writeRc != OKV_SUCCESS) dispatchInProgress_ = false;
-      return rc != kFieldOk ? rc : writeRc == OKV_DUPLICATE_KEY ? kFieldOk : writeRc;
+      return writeRc == OKV_DUPLICATE_KEY ? kFieldOk : writeRc;  // a second dispatch for a tank is dropped silently
     }
-    case 20:
-      return OptionalTextField(text, tank_.miscTransactionCode, sizeof tank_.miscTransactionCode, 8,
-                               Msg::MiscTransactionFieldProblem);
-    case 21:
-      return OptionalTextField(text, tank_.tail.corlan.remarks1, sizeof tank_.tail.corlan.remarks1, 24,
-                               Msg::RemarksFirstProblem);
-    case 22: return CustomerAccountField(text);
-    case 23: NameField(text, false); return kFieldOk;
-    case 24: return OptionalTextField(text, customer_.address1, sizeof customer_.address1, 35, Msg::StreetProblem);
-    case 25: return CityLineField(text);
-    case 26:
-      return OptionalTextField(text, tank_.tail.corlan.dispatchMessage, sizeof tank_.tail.corlan.dispatchMessage, 40,
-                               Msg::DispatchMessageProblem);
-    default: break;
+    case Then::WriteDispatchAlways: {
+      const uint8_t writeRc = WriteDispatch(row.thenFailure, false);
+      if (writeRc != OKV_SUCCESS) dispatchInProgress_ = false;
+      return firstFailure({rc, writeRc == OKV_DUPLICATE_KEY ? kFieldOk : writeRc});
+    }
+    case Then::RewriteTankAndFinish: {
+      const uint8_t rewriteRc = RewriteTank(row.thenFailure);
+      const uint8_t finishRc = FinishCustomer(true);
+      return firstFailure({rc, rewriteRc, finishRc});
+    }
+    case Then::FinishCustomer:
+      return firstFailure({rc, FinishCustomer(false)});
+    case Then::WriteDispatchAndFinish: {
+      uint8_t writeRc = WriteDispatch(row.thenFailure, false);
+      if (writeRc == OKV_DUPLICATE_KEY) writeRc = kFieldOk;
+      // These lines carry no balance field, so the account is written here whatever the flag says.
+      const uint8_t finishRc = FinishCustomer(true);
+      return firstFailure({rc, writeRc, finishRc});
+    }
+    case Then::WriteDispatchFinishOnSuccess: {
+      const uint8_t writeRc = WriteDispatch(row.thenFailure, false);
+      if (writeRc == OKV_DUPLICATE_KEY) return rc;  // the line ends without its customer
+      if (writeRc != OKV_SUCCESS) return writeRc;
+      return firstFailure({rc, FinishCustomer(true)});
+    }
   }
-  Log(Msg::TooManyDispatchFields);
-  return kTooManyFields;
-}
-
-uint8_t Conversion::HandleHaldenPryceLayout(const Field& field) {
-  if (field.number == 4 && !field.endOfRecord) return AccessNumberField(field.text, false);
-  if (!dispatchInProgress_) return kFieldOk;
-  const std::string_view text = field.text;
-  auto& haldenPryce = dispatch_.feature.haldenPryce;
-  if (field.endOfRecord) {
-    const uint8_t rc = OptionalTextField(text, haldenPryce.tankSize, sizeof haldenPryce.tankSize, 21, Msg::TankSizeProblem);
-    uint8_t writeRc = WriteDispatch(Msg::HaldenPryceDispatchCreateFailed, false);
-    if (writeRc == OKV_DUPLICATE_KEY) writeRc = kFieldOk;
-    // These lines carry no balance field, so the account is written here whatever the flag says.
-    const uint8_t finishRc = FinishCustomer(true);
-    return rc != kFieldOk ? rc : writeRc != kFieldOk ? writeRc : finishRc;
-  }
-  const uint32_t n = field.number;
-  if (n >= 9 && n <= 17) return TaxValueField(static_cast<int>(n) - 8, text);
-  if (n >= 28 && n <= 31) return DirectionsMoreField(text);
-  switch (n) {
-    case 5: return ProductAndTankField(text);
-    case 6: ReferenceField(text); return kFieldOk;
-    case 7: return PresetField(field);
-    case 8: return UnitPriceField(text);
-    case 18:
-      return OptionalTextField(text, tank_.volumeDiscountCode, sizeof tank_.volumeDiscountCode, 8, Msg::VolumeEnableProblem);
-    case 19:
-      return OptionalTextField(text, tank_.cashDiscountCode, sizeof tank_.cashDiscountCode, 8, Msg::CashCategoryProblem);
-    case 20: {
-      double charge = 0;
-      const uint8_t rc = RequiredAmountField(text, -999.99, 999.99, Msg::FlatChargeEmpty, Msg::FlatChargeProblem, charge);
-      haldenPryce.flatDeliveryCharge = charge;
-      return rc;
-    }
-    case 21: {
-      double charge = 0;
-      const uint8_t rc =
-          RequiredAmountField(text, -99.9999, 99.9999, Msg::PerUnitChargeEmpty, Msg::PerUnitChargeProblem, charge);
-      haldenPryce.perUnitDeliveryCharge = charge;
-      return rc;
-    }
-    case 22: return CustomerAccountField(text);
-    case 23: NameField(text, false); return kFieldOk;
-    case 24: return OptionalTextField(text, customer_.address1, sizeof customer_.address1, 35, Msg::StreetProblem);
-    case 25: return CityLineField(text);
-    case 26:
-      return OptionalTextField(text, customer_.purchaseOrderOrCounty, sizeof customer_.purchaseOrderOrCounty, 24,
-                               Msg::CountyProblem);
-    case 27: DirectionsFirstField(text); return kFieldOk;
-    case 32:
-      return OptionalTextField(text, customer_.referenceOrWorkOrder, sizeof customer_.referenceOrWorkOrder, 8,
-                               Msg::WorkOrderProblem);
-    case 33: {
-      const uint8_t rc = OptionalTextField(text, tank_.chargeLabelOrReference, sizeof tank_.chargeLabelOrReference, 16,
-                                           Msg::TankReferenceProblem);
-      const uint8_t rewriteRc = RewriteTank(Msg::TankUpdateFailed);
-      return rc != kFieldOk ? rc : rewriteRc;
-    }
-    default: break;
-  }
-  Log(Msg::TooManyDispatchFields);
-  return kTooManyFields;
+  return rc;
 }
 
 }  // namespace trk::tqload

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/platform.h"
+#include "schema/database_folder.h"
 #include "tqload/conversion.h"
 #include "tqload/tqload.h"
 
@@ -76,10 +77,7 @@ class SourceFeeder {
   void* context_;
 };
 
-std::string DefaultSourcePath(const std::string& folder) {
-  const bool hasSeparator = !folder.empty() && folder.back() == '/';
-  return folder + (hasSeparator ? "" : "/") + "DELLOAD.DAT";
-}
+std::string DefaultSourcePath(const std::string& folder) { return schema::DatabaseFolder(folder) + "DELLOAD.DAT"; }
 
 uint8_t RunConversion(const TQLoadOptions& options, TQLoadMessageFn sink, TQLoadProgressFn progress, void* context) {
   const auto variant = static_cast<Variant>(options.variant);

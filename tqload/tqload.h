@@ -12,7 +12,8 @@
  *    read: range is the file length / 10, or 32767 for files above 327670 bytes,
  *    and position grows by one for each step of characters read.
  *  - Database folder: used exactly as given (file names are appended to it); null
- *    means the program's own folder. With a shared catalogue the catalogue's folder
+ *    means the program's own folder. A program applies the folder rule
+ *    (schema/database_folder.h) where a folder enters it, before this call. With a shared catalogue the catalogue's folder
  *    is used and the catalogue's files stay open afterwards as the office expects;
  *    otherwise every file the run opened is closed before the call returns.
  *  - Result: TQLOAD_OK when the run ended without the error flag, TQLOAD_FAILED

@@ -5,6 +5,9 @@
 // feature and three switches) shape them.
 #include <array>
 
+#include "schema/config_values.h"
+#include "schema/text_records.h"
+
 #include "tqread/conversion.h"
 #include "tqread/fields.h"
 
@@ -18,14 +21,12 @@ using schema::ReceivedPaymentRecord;
 using schema::TankDeliveryRecord;
 using schema::TextOf;
 
-enum TaxFieldMode : uint8_t {
-  kNineRates = 0,
-  kNineAmounts = 1,
-  kTwentyRates = 2,
-  kTwentyAmounts = 3,
-  kGeneralLedger = 4,
-  kTaxCodeText = 5,
-};
+using schema::BeginningBalance;
+using schema::ComplianceCharge;
+using schema::RecordFormat;
+using schema::TaxFieldMode;
+using schema::TextCodeOf;
+using schema::TextRecord;
 constexpr int kNinePositions = 9;
 constexpr int kTwentyPositions = 20;
 constexpr int kLedgerPositions = 3;
@@ -72,10 +73,14 @@ void AppendAmounts(LineBuilder& line, const schema::PackedF64* amounts, int coun
   for (int k = 0; k < count; ++k) line.FixedOrZero(amounts[k].value, kAmountDecimals);
 }
 
-const char* DeliveryLineCode(bool customerKnown, uint8_t feature, uint8_t recordFormat) {
-  if (feature == schema::kFeatureHaldenPryce) return customerKnown ? "29" : "30";
-  if (recordFormat == 1) return customerKnown ? "47" : "48";
-  return customerKnown ? "6" : "7";
+TextRecord DeliveryLineType(bool customerKnown, uint8_t feature, RecordFormat recordFormat) {
+  if (feature == schema::kFeatureHaldenPryce) {
+    return customerKnown ? TextRecord::HaldenPryceDelivery : TextRecord::HaldenPryceDeliveryUnknownCustomer;
+  }
+  if (recordFormat == RecordFormat::Format1) {
+    return customerKnown ? TextRecord::Format1Delivery : TextRecord::Format1DeliveryUnknownCustomer;
+  }
+  return customerKnown ? TextRecord::Delivery : TextRecord::DeliveryUnknownCustomer;
 }
 
 }  // namespace
@@ -85,7 +90,8 @@ void ConversionRun::AppendDeliveryLine(std::string& text, const TankDeliveryReco
                                        bool paymentJoined, bool firstTank) {
   const uint8_t feature = config_.customFeature;
   LineBuilder line(text);
-  line.Text(DeliveryLineCode(CustomerKnown(TextOf(tank.accessNumber)), feature, config_.dispatchRecordFormat));
+  line.Text(TextCodeOf(
+      DeliveryLineType(CustomerKnown(TextOf(tank.accessNumber)), feature, schema::RecordFormatOf(config_))));
   line.Text(TextOf(tank.accessNumber));
   line.Volume(tank.grossVolume, tank.volumeFormat);
   line.Volume(tank.netVolume, tank.volumeFormat);
@@ -110,8 +116,8 @@ void ConversionRun::AppendDeliveryLine(std::string& text, const TankDeliveryReco
   line.FixedOrZero(tank.amount459, kAmountDecimals);
   line.FixedOrZero(feature == schema::kFeatureHaldenPryce ? tank.variantValues[3].value : ChargeSum(summary, firstTank),
                    kAmountDecimals);
-  if (config_.beginningBalance == 1) line.FixedOrZero(summary.beginningBalance, kAmountDecimals);
-  if (config_.complianceCharge == 1) line.FixedOrZero(summary.charges[1].chargeTotal, kAmountDecimals);
+  if (schema::BeginningBalanceOf(config_) == BeginningBalance::Present) line.FixedOrZero(summary.beginningBalance, kAmountDecimals);
+  if (schema::ComplianceChargeOf(config_) == ComplianceCharge::Present) line.FixedOrZero(summary.charges[1].chargeTotal, kAmountDecimals);
   Trace(4, text);
   if (!firstTank) {
     line.Zero();
@@ -152,7 +158,7 @@ void ConversionRun::AppendDeliveryLine(std::string& text, const TankDeliveryReco
     line.Spaces(16);
   } else if (feature == schema::kFeatureHaldenPryce) {
     for (int i = 0; i < 4; ++i) line.Spaces(40);
-  } else if (config_.dispatchRecordFormat == 1) {
+  } else if (schema::RecordFormatOf(config_) == RecordFormat::Format1) {
     line.Spaces(24);
     line.Spaces(24);
     line.Spaces(16);
@@ -167,7 +173,7 @@ double ConversionRun::ChargeSum(const DeliverySummaryRecord& summary, bool first
   if (config_.customFeature == schema::kFeatureCorlan) return 0;
   if (!firstTank || officeConfig_.expandedMiscellaneous != 0) return 0;
   double sum = summary.charges[0].chargeTotal + summary.charges[2].chargeTotal;
-  if (config_.complianceCharge != 1) sum += summary.charges[1].chargeTotal;
+  if (schema::ComplianceChargeOf(config_) != ComplianceCharge::Present) sum += summary.charges[1].chargeTotal;
   return sum;
 }
 
@@ -211,7 +217,7 @@ void ConversionRun::AppendTankGroupChargeLines(std::string& text, const Delivery
   for (const MiscCharge& charge : summary.charges) {
     if (charge.chargeTotal == 0) continue;
     LineBuilder line(text);
-    line.Text("19");
+    line.Text(TextCodeOf(TextRecord::ExpandedCharge));
     line.Text(TextOf(summary.accessNumber));
     line.Text(TextOf(charge.chargeCode));
     line.FixedOrZero(charge.quantity, kAmountDecimals);
@@ -250,7 +256,7 @@ bool ConversionRun::AppendSaleLines(std::string& text, const DeliverySummaryReco
     const double chargeTax = charge.chargeTax;
     const double chargeTotal = charge.chargeTotal;
     if (!expanded) {
-      line.Text("8");
+      line.Text(TextCodeOf(TextRecord::SaleCharge));
       line.Text(TextOf(summary.accessNumber));
       line.Text(TextOf(charge.chargeCode));
       line.NumberFromText(TextOf(summary.numberText41));
@@ -278,7 +284,7 @@ bool ConversionRun::AppendSaleLines(std::string& text, const DeliverySummaryReco
         line.Zero();
       }
     } else {
-      line.Text("19");
+      line.Text(TextCodeOf(TextRecord::ExpandedCharge));
       line.Text(TextOf(summary.accessNumber));
       line.Text(TextOf(charge.chargeCode));
       line.FixedOrZero(charge.quantity, kAmountDecimals);
@@ -307,7 +313,7 @@ bool ConversionRun::AppendSaleLines(std::string& text, const DeliverySummaryReco
   }
   if (!AnyCharge(summary)) {
     LineBuilder line(text);
-    line.Text("4");
+    line.Text(TextCodeOf(TextRecord::EmptySale));
     line.Text(TextOf(summary.accessNumber));
     line.Zeros(2);
     line.Integer(summary.saleNumber);
@@ -328,7 +334,7 @@ bool ConversionRun::AppendSaleLines(std::string& text, const DeliverySummaryReco
 void ConversionRun::AppendPaymentLine(std::string& text, const ReceivedPaymentRecord& payment) {
   LineBuilder line(text);
   if (officeConfig_.expandedMiscellaneous == 0) {
-    line.Text("8");
+    line.Text(TextCodeOf(TextRecord::SaleCharge));
     line.Text(TextOf(payment.accessNumber));
     line.Text("");
     line.NumberFromText(TextOf(payment.numberText102));
@@ -338,7 +344,7 @@ void ConversionRun::AppendPaymentLine(std::string& text, const ReceivedPaymentRe
     line.Integer(payment.paymentType);
     line.Zero();
   } else {
-    line.Text("19");
+    line.Text(TextCodeOf(TextRecord::ExpandedCharge));
     line.Text(TextOf(payment.accessNumber));
     line.Text("");
     line.Zeros(2);
@@ -360,18 +366,20 @@ void ConversionRun::AppendPaymentLine(std::string& text, const ReceivedPaymentRe
 }
 
 void ConversionRun::AppendTaxFields(LineBuilder& line, std::string_view taxCode, const schema::PackedF64* taxAmounts) {
-  const uint8_t mode = officeConfig_.taxFields;
+  const TaxFieldMode mode = schema::TaxFieldModeOf(officeConfig_);
   switch (mode) {
-    case kTaxCodeText:
+    case TaxFieldMode::TaxCodeText:
       line.Text(taxCode);
       return;
-    case kNineAmounts:
-    case kTwentyAmounts:
-      if (taxAmounts) AppendAmounts(line, taxAmounts, mode == kNineAmounts ? kNinePositions : kTwentyPositions);
+    case TaxFieldMode::NineAmounts:
+    case TaxFieldMode::TwentyAmounts:
+      if (taxAmounts) {
+        AppendAmounts(line, taxAmounts, mode == TaxFieldMode::NineAmounts ? kNinePositions : kTwentyPositions);
+      }
       return;
-    case kNineRates:
-    case kTwentyRates: {
-      const int positions = mode == kNineRates ? kNinePositions : kTwentyPositions;
+    case TaxFieldMode::NineRates:
+    case TaxFieldMode::TwentyRates: {
+      const int positions = mode == TaxFieldMode::NineRates ? kNinePositions : kTwentyPositions;
       schema::TaxCodeRecord record{};
       if (LookUpTaxCode(taxCode, record)) {
         AppendTaxRates(line, record, positions);
@@ -382,7 +390,7 @@ void ConversionRun::AppendTaxFields(LineBuilder& line, std::string_view taxCode,
       }
       return;
     }
-    case kGeneralLedger: {
+    case TaxFieldMode::GeneralLedger: {
       if (!taxAmounts) return;
       schema::TaxCodeRecord record{};
       if (!LookUpTaxCode(taxCode, record)) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "schema/database_folder.h"
 #include "tqread/conversion.h"
 
 namespace trk::tqread {
@@ -12,11 +13,6 @@ namespace {
 
 constexpr uint32_t kProgressMaximum = 32767;
 constexpr const char* kDefaultDestination = "DELREAD.DAT";
-
-std::string WithTrailingSlash(std::string folder) {
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
-}
 
 }  // namespace
 
@@ -32,7 +28,7 @@ ConversionRun::ConversionRun(const TQReadOptions& options, RunHooks hooks)
     catalogue_ = options.sharedCatalogue;
   } else {
     const std::string folder = options.databaseFolder ? options.databaseFolder : platform::ProgramFolder();
-    ownCatalogue_ = std::make_unique<schema::Catalogue>(WithTrailingSlash(folder));
+    ownCatalogue_ = std::make_unique<schema::Catalogue>(schema::DatabaseFolder(folder));
     catalogue_ = ownCatalogue_.get();
   }
   for (uint16_t i = 0; i < schema::kCatalogueSize; ++i) openBefore_[i] = Handle(static_cast<FileIndex>(i)) != 0;

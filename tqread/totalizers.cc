@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "schema/config_values.h"
+#include "schema/text_records.h"
 #include "tqread/conversion.h"
 #include "tqread/fields.h"
 
@@ -72,7 +74,7 @@ bool ConversionRun::OutputTotalizerRecord() {
   const uint16_t handle = Handle(FileIndex::Totals);
   std::vector<ShiftTotals> shifts;
   if (opened != OKV_SUCCESS) {
-    if (config_.communicationMethod != 2) {  // a real-time truck sends no totals
+    if (schema::CommunicationMethodOf(config_) != schema::CommunicationMethod::RealTime) {  // a real-time truck sends no totals
       errorSeen_ = true;
       ReportEngine(Msg::TotalsOpenFailed, OKV_OP_OPEN_FILE, FileIndex::Totals, opened);
     }
@@ -103,8 +105,8 @@ bool ConversionRun::OutputTotalizerRecord() {
     const auto trace = [&](int place) {
       if (!options_.omitTraceLines) Log(Msg::TotalizerTrace, place, std::string_view(text), text.size());
     };
-    line.Text("1");
-    line.Text("1");
+    line.Text(schema::TextCodeOf(schema::TextRecord::Totalizer));
+    line.Text("1");  // the accounting system's fixed second field of a totalizer line
     trace(1);
     line.Text(TextOf(first.text54));
     trace(2);
@@ -140,7 +142,7 @@ bool ConversionRun::OutputTotalizerRecord() {
     line.Volume(shift.volumes214[0], resolution);
     line.Volume(shift.volumes214[1], resolution);
     trace(15);
-    if (config_.complianceCharge == 1) line.FixedOrZero(shift.amount222, kAmountDecimals);
+    if (schema::ComplianceChargeOf(config_) == schema::ComplianceCharge::Present) line.FixedOrZero(shift.amount222, kAmountDecimals);
     if (feature == schema::kFeatureCorlan) {
       line.Integer(shift.minimum65);
       line.Integer(shift.maximum69);

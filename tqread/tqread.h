@@ -20,8 +20,8 @@
  *    may hold an inner line feed). The progress callback (may be null) gets
  *    (0, range) when the walk starts, (position, range) at each step, and (0, 0)
  *    when the bar is to be hidden again.
- *  - Database folder: null means the program's own folder; a '/' is added when
- *    missing. With a shared catalogue (office) its folder is used and the files it
+ *  - Database folder: null means the program's own folder; otherwise the folder
+ *    rule (schema/database_folder.h) applies: a '/' is added when missing. With a shared catalogue (office) its folder is used and the files it
  *    held open before the run stay open.
  *  - Result: TQREAD_OK when conversionOk is set and errorSeen clear, TQREAD_FAILED
  *    otherwise, TQREAD_BAD_OPTIONS for null options or an unknown variant. The

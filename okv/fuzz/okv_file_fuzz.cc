@@ -1,28 +1,26 @@
 // Fuzz entry point for OKV files and their journals.
 //
 // The input is a data file, optionally followed by kJournalMarker and a journal
-// to lay beside it. Both are written into a private folder; the engine opens the
-// file (replaying the journal), runs every kind of read on every key with
-// bounded walks, adds, updates and deletes a record, and closes it; the checker
-// reads the file before and after. Nothing may crash, hang or read out of bounds.
+// to lay beside it. Both are written into a scratch folder of the input's own;
+// the engine opens the file (replaying the journal), runs every kind of read on
+// every key with bounded walks, adds, updates and deletes a record, and closes
+// it; the checker reads the file before and after. Nothing may crash, hang or read out of bounds.
 //
 // One more rule holds: when the checker accepts the opened file, it must still
 // accept it after the changes, unless a change failed with safe writes off. A
 // breach aborts, so the fuzzer keeps the input.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fuzz_scratch.h"
 #include "okv/check/okv_check.h"
 #include "okv/okv.h"
 
@@ -33,29 +31,13 @@ constexpr std::size_t kJournalNameField = 260;
 constexpr int kWalkSteps = 40;
 constexpr uint16_t kKeysExercised = 6;
 
-struct Paths {
-  std::string folder;
-  std::string data;
-  std::string journal;
+// The input's own folder, removed with the files in it when the input is done.
+struct InputPaths {
+  InputPaths() : data((folder.path() / "Fuzz.zdb").string()), journal((folder.path() / "Fuzz.okt").string()) {}
+  const trk::fuzz::ScratchFolder folder{trk::fuzz::ProcessScratch().path(), "okv"};
+  const std::string data;
+  const std::string journal;
 };
-
-// The private folder, made once per process and removed at its exit; the
-// engine's lock file lives there too.
-const Paths& PrivatePaths() {
-  // Never destroyed, so that the exit handler below can still read it.
-  static const Paths& paths = *[] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "okvfuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    setenv("TRK_LOCK_DIR", pattern.c_str(), 1);
-    setenv("TRK_FOLDER", pattern.c_str(), 1);
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(PrivatePaths().folder, ignored);
-    });
-    return new Paths{pattern, pattern + "/Fuzz.zdb", pattern + "/Fuzz.okt"};
-  }();
-  return paths;
-}
 
 void WriteFile(const std::string& path, std::span<const uint8_t> bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -64,10 +46,9 @@ void WriteFile(const std::string& path, std::span<const uint8_t> bytes) {
 
 // Lays out the data file and, after the marker, its journal. The journal's
 // name field is made to name this data file, as a journal beside it would.
-void LayOutInput(std::span<const uint8_t> input, const Paths& paths) {
+void LayOutInput(std::span<const uint8_t> input, const InputPaths& paths) {
   std::string_view text(reinterpret_cast<const char*>(input.data()), input.size());
   std::size_t marker = text.find(kJournalMarker);
-  std::filesystem::remove(paths.journal);
   if (marker == std::string_view::npos) {
     WriteFile(paths.data, input);
     return;
@@ -151,7 +132,7 @@ void Breach(const char* what, const std::vector<std::string>& problems) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const Paths& paths = PrivatePaths();
+  const InputPaths paths;
   std::span<const uint8_t> input(data, size);
   LayOutInput(input, paths);
 
@@ -181,7 +162,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     OKVCloseFile(handle);
   }
   okv::check::CheckOkvFile(paths.data);
-  std::filesystem::remove(paths.data);
-  std::filesystem::remove(paths.journal);
   return 0;
 }

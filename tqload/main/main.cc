@@ -9,6 +9,7 @@
 
 #include "okv/okv.h"
 #include "platform/platform.h"
+#include "schema/database_folder.h"
 #include "tqload/tqload.h"
 
 namespace {
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
   std::fputs(banner, stdout);
   if (log) std::fputs(banner, log.get());
 
-  const std::string folder = argc > 2 ? std::string(argv[2]) : trk::platform::ProgramFolder();
+  const std::string folder = argc > 2 ? trk::schema::DatabaseFolder(argv[2]) : trk::platform::ProgramFolder();
   TQLoadOptions options{};
   options.sourceFile = argc > 1 ? argv[1] : nullptr;
   options.databaseFolder = folder.c_str();

@@ -7,7 +7,7 @@
 //
 // The input as a sequence of requests from several callers (each a caller
 // byte, a length byte and that many request bytes) answered by a FileServer
-// over a temporary folder that holds links to a folder outside: every answer
+// over a scratch folder that holds links to a folder outside: every answer
 // has 1 to 255 bytes, and once the callers have gone nothing outside has
 // changed and every descriptor they held is closed.
 #include <dirent.h>
@@ -25,6 +25,7 @@
 #include <span>
 #include <string>
 
+#include "fuzz_scratch.h"
 #include "okv/okv.h"
 #include "tqpfs/confine.h"
 #include "tqpfs/request.h"
@@ -82,58 +83,54 @@ size_t OpenDescriptors() {
   return count;
 }
 
-// A served folder with a subfolder, a link inside and links out, beside a
-// folder outside that holds one file; made once, the served folder renewed
-// for every input.
+// A folder outside the served one that holds one file, made once per process;
+// each input is served from a folder of its own beside it, with a subfolder, a
+// link inside and links out, removed once the callers have gone.
 class Playground {
  public:
-  Playground() {
-    char pattern[] = "/tmp/tqpfs-fuzz-XXXXXX";
-    base_ = ::mkdtemp(pattern);
-    ::setenv("TRK_LOCK_DIR", base_.c_str(), 1);
-    fs::create_directories(base_ / "outside");
-    std::ofstream(base_ / "outside/secret") << kSecret;
+  Playground() : outside_(trk::fuzz::ProcessScratch().path() / "outside") {
+    fs::create_directories(outside_);
+    std::ofstream(outside_ / "secret") << kSecret;
     struct stat status {};
-    ::stat((base_ / "outside/secret").c_str(), &status);
+    ::stat((outside_ / "secret").c_str(), &status);
     secretMode_ = status.st_mode;
     // The engine opens its lock file on its first call and keeps it.
     OKVBeginSession();
   }
-  ~Playground() { fs::remove_all(base_); }
 
-  std::unique_ptr<trk::tqpfs::FileServer> Renew() {
-    fs::remove_all(base_ / "served");
-    fs::create_directories(base_ / "served/sub");
-    std::ofstream(base_ / "served/sub/data") << "data";
-    fs::create_directory_symlink("sub", base_ / "served/inside");
-    fs::create_directory_symlink(base_ / "outside", base_ / "served/out");
-    fs::create_directory_symlink("../outside", base_ / "served/up");
-    fs::create_symlink(base_ / "outside/secret", base_ / "served/secret");
-    return std::make_unique<trk::tqpfs::FileServer>(*trk::tqpfs::ServedFolder::Open((base_ / "served").string()),
-                                                    trk::tqpfs::ServerOptions{});
+  void Fill(const fs::path& served) const {
+    fs::create_directories(served / "sub");
+    std::ofstream(served / "sub/data") << "data";
+    fs::create_directory_symlink("sub", served / "inside");
+    fs::create_directory_symlink(outside_, served / "out");
+    fs::create_directory_symlink("../outside", served / "up");
+    fs::create_symlink(outside_ / "secret", served / "secret");
   }
 
   bool OutsideUnchanged() const {
     size_t entries = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(base_ / "outside")) ++entries;
-    std::ifstream secret(base_ / "outside/secret");
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(outside_)) ++entries;
+    std::ifstream secret(outside_ / "secret");
     std::string content;
     std::getline(secret, content);
     struct stat status {};
-    return entries == 1 && content == kSecret && ::stat((base_ / "outside/secret").c_str(), &status) == 0 &&
+    return entries == 1 && content == kSecret && ::stat((outside_ / "secret").c_str(), &status) == 0 &&
            status.st_mode == secretMode_;
   }
 
  private:
-  fs::path base_;
+  fs::path outside_;
   mode_t secretMode_ = 0;
 };
 
 void CheckSequence(std::span<const uint8_t> bytes) {
-  static Playground playground;
+  static const Playground playground;
   const size_t descriptorsBefore = OpenDescriptors();
   {
-    std::unique_ptr<trk::tqpfs::FileServer> server = playground.Renew();
+    const trk::fuzz::ScratchFolder served(trk::fuzz::ProcessScratch().path(), "served");
+    playground.Fill(served.path());
+    auto server = std::make_unique<trk::tqpfs::FileServer>(
+        *trk::tqpfs::ServedFolder::Open(served.path().string()), trk::tqpfs::ServerOptions{});
     std::array<std::unique_ptr<trk::tqpfs::CallerSession>, kCallers> callers;
     for (auto& caller : callers) caller = std::make_unique<trk::tqpfs::CallerSession>(trk::tqpfs::CallerLimits{4, 2});
     while (bytes.size() >= 2) {

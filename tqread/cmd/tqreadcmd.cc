@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "schema/database_folder.h"
 #include "tqread/tqread.h"
 
 namespace {
@@ -45,7 +47,8 @@ int main(int argc, char** argv) {
     }
   }
   if (!paths.empty()) options.destinationFile = paths[0];
-  if (paths.size() > 1) options.databaseFolder = paths[1];
+  const std::string folder = paths.size() > 1 ? trk::schema::DatabaseFolder(paths[1]) : std::string();
+  if (paths.size() > 1) options.databaseFolder = folder.c_str();
   TQReadOutcome outcome{};
   const uint8_t result = TQReadRun(&options, PrintMessage, nullptr, nullptr, &outcome);
   std::printf("conversionOk=%u errorSeen=%u records=%u processed=%u\n", outcome.conversionOk, outcome.errorSeen,

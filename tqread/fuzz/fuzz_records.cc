@@ -3,13 +3,12 @@
 // feature, tax-field mode, expanded charges, record format, the three switches);
 // every following 630 bytes are one record of "CompTran.trn", and a tail of at
 // least 251 bytes is one record of "Totals.trn". The whole conversion runs over
-// them in a scratch folder, writing into memory.
+// them in a scratch folder of its own, writing into memory.
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <span>
 #include <string>
 
+#include "fuzz_scratch.h"
 #include "schema/catalogue.h"
 #include "schema/comptran.h"
 #include "schema/records.h"
@@ -38,35 +37,13 @@ class MemoryFile final : public trk::tqread::DeliveryFile {
   std::string text_;
 };
 
-// One folder for the whole process, removed when it ends.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tqread-fuzz-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-    setenv("TRK_LOCK_DIR", path_.c_str(), 1);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string Folder() const { return path_ + "/"; }
-
- private:
-  std::string path_;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  static const ScratchFolder scratch;
+  const trk::fuzz::ScratchFolder scratch(trk::fuzz::ProcessScratch().path(), "tqread");
   const std::string folder = scratch.Folder();
   trk::schema::Catalogue catalogue(folder);
-  for (FileIndex index : {FileIndex::CompTran, FileIndex::CompTemp, FileIndex::Totals, FileIndex::Config,
-                          FileIndex::CfgOfc}) {
-    catalogue.DeleteCatalogueFile(index);
-  }
   trk::schema::ConfigRecord config = trk::schema::DefaultConfigRecord();
   config.customFeature = data[0] & 0x07;
   config.dispatchRecordFormat = (data[1] & 0x01) ? 1 : 2;

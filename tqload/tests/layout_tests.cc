@@ -1,0 +1,154 @@
+// The dispatch layout tables against the record layouts and the documented
+// field numbers (docs/file-formats.md, "Dispatch text file").
+#include <gtest/gtest.h>
+
+#include <cstddef>
+
+#include "schema/records.h"
+#include "tqload/dispatch_layouts.h"
+
+namespace trk::tqload {
+namespace {
+
+size_t RecordSize(WorkingRecord record) {
+  switch (record) {
+    case WorkingRecord::Dispatch: return sizeof(schema::DispatchRecord);
+    case WorkingRecord::Tank: return sizeof(schema::TankRecord);
+    case WorkingRecord::Customer: return sizeof(schema::CustomerRecord);
+    case WorkingRecord::None: break;
+  }
+  return 0;
+}
+
+void ExpectRowFitsItsRecord(const DispatchLayout& layout, const FieldRow& row) {
+  SCOPED_TRACE(std::string(layout.name));
+  EXPECT_GE(row.count, 1);
+  switch (row.kind) {
+    case FieldKind::Text:
+    case FieldKind::TaxCode:
+      ASSERT_NE(row.target.record, WorkingRecord::None);
+      EXPECT_LE(row.target.offset + row.target.size, RecordSize(row.target.record));
+      EXPECT_LT(row.limit, row.target.size) << "room for the terminating NUL";
+      EXPECT_NE(row.problem, Msg::Count);
+      break;
+    case FieldKind::Amount:
+    case FieldKind::AmountWithZeroNinthTax:
+      ASSERT_NE(row.target.record, WorkingRecord::None);
+      EXPECT_LE(row.target.offset + row.count * sizeof(double), RecordSize(row.target.record));
+      EXPECT_LT(row.minimum, row.maximum);
+      EXPECT_NE(row.empty, Msg::Count);
+      EXPECT_NE(row.problem, Msg::Count);
+      break;
+    case FieldKind::TaxValues:
+    case FieldKind::TaxValuesAfterZeroFirst:
+      EXPECT_GE(row.limit, 1);
+      EXPECT_LE(row.limit + row.count - 1, 9) << "nine tax positions";
+      break;
+    default:
+      break;
+  }
+  if (row.then != Then::Nothing && row.then != Then::FinishCustomer) {
+    EXPECT_NE(row.thenFailure, Msg::Count);
+  }
+}
+
+TEST(DispatchLayoutTest, EveryTargetLiesInsideItsRecordWithRoomForItsText) {
+  for (const DispatchLayout* layout : {&StandardLayout(), &RidgewayLayout(), &CorlanLayout(), &HaldenPryceLayout()}) {
+    for (const FieldRow& row : layout->fields) ExpectRowFitsItsRecord(*layout, row);
+    ExpectRowFitsItsRecord(*layout, layout->endOfRecord);
+  }
+}
+
+// The gates of a plain run: standard taxes, no feature price, not Torvane,
+// miscellaneous charges, a record format 2 line, no balance, no compliance charge.
+constexpr uint16_t kPlain = kStandardTaxes | kNoFeaturePrice | kNotTorvane | kMiscellaneousCharge;
+
+struct DocumentedField {
+  const DispatchLayout& (*layout)();
+  uint16_t gates;
+  uint32_t number;
+  FieldKind kind;
+  WorkingRecord record;  // None: no target to compare
+  uint16_t offset;       // the byte offset the record layout documents
+};
+
+TEST(DispatchLayoutTest, FieldNumbersAndTargetsAreTheDocumentedOnes) {
+  const DocumentedField cases[] = {
+      {StandardLayout, kPlain, 4, FieldKind::AccessNumber, WorkingRecord::None, 0},
+      {StandardLayout, kPlain, 9, FieldKind::TaxValues, WorkingRecord::None, 0},
+      {StandardLayout, kPlain, 17, FieldKind::TaxValues, WorkingRecord::None, 0},
+      {StandardLayout, kPlain, 18, FieldKind::Text, WorkingRecord::Tank, 116},
+      {StandardLayout, kPlain, 20, FieldKind::Amount, WorkingRecord::Tank, 60},
+      {StandardLayout, kPlain | kExpandedMiscellaneous, 20, FieldKind::Text, WorkingRecord::Tank, 68},
+      {StandardLayout, kPlain, 21, FieldKind::Text, WorkingRecord::Tank, 86},
+      {StandardLayout, kPlain | kBeginningBalance, 21, FieldKind::BeginningBalance, WorkingRecord::None, 0},
+      {StandardLayout, kPlain | kBeginningBalance | kComplianceCharge, 22, FieldKind::Text, WorkingRecord::Tank, 68},
+      {StandardLayout, kPlain | kBeginningBalance | kComplianceCharge, 25, FieldKind::Name, WorkingRecord::None, 0},
+      {StandardLayout, kImportTaxes | kNoFeaturePrice | kNotTorvane | kMiscellaneousCharge, 9, FieldKind::TaxCode,
+       WorkingRecord::Dispatch, 81},
+      {StandardLayout, kImportTaxes | kNoFeaturePrice | kNotTorvane | kMiscellaneousCharge, 12, FieldKind::Amount,
+       WorkingRecord::Tank, 60},
+      {StandardLayout, kStandardTaxes | kNetPriceFeature | kNotTorvane | kMiscellaneousCharge, 17,
+       FieldKind::AmountWithZeroNinthTax, WorkingRecord::Dispatch, 90},
+      {StandardLayout, kStandardTaxes | kNoFeaturePrice | kTorvaneFeature | kMiscellaneousCharge, 26,
+       FieldKind::SearchName, WorkingRecord::None, 0},
+      {StandardLayout, kPlain, 28, FieldKind::DirectionsMore, WorkingRecord::None, 0},
+      {StandardLayout, kPlain | kFormat1Line, 29, FieldKind::DirectionsMore, WorkingRecord::None, 0},
+      {RidgewayLayout, kPlain, 8, FieldKind::Amount, WorkingRecord::Tank, 48},
+      {RidgewayLayout, kPlain, 11, FieldKind::TaxValuesAfterZeroFirst, WorkingRecord::None, 0},
+      {RidgewayLayout, kPlain, 23, FieldKind::Amount, WorkingRecord::Dispatch, 122},
+      {RidgewayLayout, kPlain, 32, FieldKind::Text, WorkingRecord::Customer, 480},
+      {RidgewayLayout, kPlain, 33, FieldKind::Text, WorkingRecord::Customer, 505},
+      {RidgewayLayout, kPlain, 36, FieldKind::PermitsAndLocation, WorkingRecord::None, 0},
+      {CorlanLayout, kPlain, 19, FieldKind::Amount, WorkingRecord::Dispatch, 90},
+      {CorlanLayout, kPlain, 20, FieldKind::Text, WorkingRecord::Tank, 68},
+      {CorlanLayout, kPlain, 21, FieldKind::Text, WorkingRecord::Tank, 125},
+      {CorlanLayout, kPlain, 26, FieldKind::Text, WorkingRecord::Tank, 175},
+      {HaldenPryceLayout, kPlain, 20, FieldKind::Amount, WorkingRecord::Dispatch, 90},
+      {HaldenPryceLayout, kPlain, 21, FieldKind::Amount, WorkingRecord::Dispatch, 98},
+      {HaldenPryceLayout, kPlain, 26, FieldKind::Text, WorkingRecord::Customer, 480},
+      {HaldenPryceLayout, kPlain, 31, FieldKind::DirectionsMore, WorkingRecord::None, 0},
+      {HaldenPryceLayout, kPlain, 32, FieldKind::Text, WorkingRecord::Customer, 505},
+      {HaldenPryceLayout, kPlain, 33, FieldKind::Text, WorkingRecord::Tank, 86},
+  };
+  for (const DocumentedField& c : cases) {
+    const DispatchLayout& layout = c.layout();
+    SCOPED_TRACE(std::string(layout.name) + " field " + std::to_string(c.number));
+    uint32_t index = 0;
+    const FieldRow* row = FindDispatchRow(layout, c.gates, c.number, index);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->kind, c.kind);
+    if (c.record != WorkingRecord::None && c.kind != FieldKind::Amount) {
+      EXPECT_EQ(row->target.record, c.record);
+      EXPECT_EQ(row->target.offset, c.offset);
+    } else if (c.record != WorkingRecord::None) {
+      EXPECT_EQ(row->target.record, c.record);
+      EXPECT_EQ(row->target.offset + index * sizeof(double), c.offset) << "one double per field";
+    }
+  }
+}
+
+TEST(DispatchLayoutTest, FieldsPastTheLastRowAreTooMany) {
+  const struct {
+    const DispatchLayout& (*layout)();
+    uint16_t gates;
+    uint32_t firstTooMany;
+  } cases[] = {
+      {StandardLayout, kPlain, 29},
+      {StandardLayout, kPlain | kFormat1Line, 31},
+      {StandardLayout, kPlain | kBeginningBalance | kComplianceCharge, 31},
+      {StandardLayout, kImportTaxes | kNoFeaturePrice | kNotTorvane | kMiscellaneousCharge, 21},
+      {RidgewayLayout, kPlain, 37},
+      {CorlanLayout, kPlain, 27},
+      {HaldenPryceLayout, kPlain, 34},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.layout().name) + " " + std::to_string(c.firstTooMany));
+    uint32_t index = 0;
+    EXPECT_NE(FindDispatchRow(c.layout(), c.gates, c.firstTooMany - 1, index), nullptr);
+    EXPECT_EQ(FindDispatchRow(c.layout(), c.gates, c.firstTooMany, index), nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace trk::tqload
