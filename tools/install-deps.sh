@@ -12,6 +12,10 @@ packages=(
   # the real-window tests (tools/xharness): X server, window manager, tray host,
   # input, window properties and pictures
   xvfb xauth openbox trayer xdotool x11-utils imagemagick
+  # the ticket previews' monospaced font, and rendering a PDF page in their test
+  fonts-dejavu-core poppler-utils
+  # the office's USB tests make and loop-mount a labelled image
+  e2fsprogs mount
 )
 
 missing=()
