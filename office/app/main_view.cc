@@ -1,6 +1,5 @@
 #include "office/app/main_view.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,8 +13,6 @@
 
 namespace trk::office::app {
 namespace {
-// Often enough to look alive, rarely enough not to slow the conversion.
-constexpr int kRepaintIntervalMs = 40;
 constexpr int kFileButtonColumns = 2;
 }  // namespace
 
@@ -48,7 +45,9 @@ MainView::MainView(OfficeSession& session, Screen& screen, QWidget* parent)
     connect(button, &QPushButton::clicked, this, [this, index] { emit fileRequested(index); });
   }
 
-  auto* side = new QVBoxLayout;
+  buttons_ = new QWidget(this);
+  auto* side = new QVBoxLayout(buttons_);
+  side->setContentsMargins(0, 0, 0, 0);
   side->addWidget(generation);
   side->addWidget(files);
   side->addStretch();
@@ -60,7 +59,7 @@ MainView::MainView(OfficeSession& session, Screen& screen, QWidget* parent)
   left->addLayout(progressRow);
   auto* layout = new QHBoxLayout(this);
   layout->addLayout(left, 1);
-  layout->addLayout(side);
+  layout->addWidget(buttons_);
 
   controller_.InitialUpdate();
   for (const auto& [index, button] : fileButtons_) button->setVisible(controller_.IsFileButtonVisible(index));
@@ -74,22 +73,27 @@ QPushButton* MainView::fileButton(schema::FileIndex index) const {
   return nullptr;
 }
 
-void MainView::RunTQLoad() {
-  emit runningChanged(true);
-  controller_.RunTQLoad();
-  emit runningChanged(false);
-}
+void MainView::RunTQLoad() { Run(&MainViewController::RunTQLoad); }
 
-void MainView::RunTQRead() {
+void MainView::RunTQRead() { Run(&MainViewController::RunTQRead); }
+
+// The conversions run on the interface thread, as the office always ran them;
+// the pump lets the window repaint and answer between records. Meanwhile the
+// buttons and the frame's commands are off, so one conversion runs at a time
+// and the view stays until it ends.
+void MainView::Run(bool (MainViewController::*command)()) {
+  if (controller_.Running()) return;
+  buttons_->setEnabled(false);
   emit runningChanged(true);
-  controller_.RunTQRead();
+  (controller_.*command)();
   emit runningChanged(false);
+  buttons_->setEnabled(true);
 }
 
 void MainView::AddLine(std::string_view text) {
   list_->addItem(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
   list_->scrollToBottom();
-  LetWindowRepaint();
+  pump_.Pump();
 }
 
 void MainView::ShowProgress(uint32_t range) {
@@ -97,28 +101,18 @@ void MainView::ShowProgress(uint32_t range) {
   progress_->setValue(0);
   progressCaption_->show();
   progress_->show();
-  sinceRepaint_.invalidate();
-  LetWindowRepaint();
+  pump_.Pump();
 }
 
 void MainView::SetProgress(uint32_t position) {
   progress_->setValue(static_cast<int>(std::min<uint32_t>(position, INT32_MAX)));
-  LetWindowRepaint();
+  pump_.Pump();
 }
 
 void MainView::HideProgress() {
   progressCaption_->hide();
   progress_->hide();
   update();
-}
-
-// The conversions run on the interface thread, as the office always ran them;
-// between steps the window gets its paint events (input waits until the run
-// ends, so a second command cannot start in the middle of one).
-void MainView::LetWindowRepaint() {
-  if (sinceRepaint_.isValid() && sinceRepaint_.elapsed() < kRepaintIntervalMs) return;
-  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  sinceRepaint_.start();
 }
 
 void MainView::PrintList(QPrinter* printer) const {

@@ -4,10 +4,10 @@
 // conversions report, letting the window repaint while a conversion runs.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QWidget>
 
 #include "office/core/main_view.h"
+#include "platform/qt/run_pump.h"
 
 class QLabel;
 class QListWidget;
@@ -41,14 +41,15 @@ class MainView final : public QWidget, public MainViewDisplay {
   void runningChanged(bool running);
 
  private:
-  void LetWindowRepaint();
+  void Run(bool (MainViewController::*command)());
 
   MainViewController controller_;
   QListWidget* list_;
   QLabel* progressCaption_;
   QProgressBar* progress_;
   std::vector<std::pair<schema::FileIndex, QPushButton*>> fileButtons_;
-  QElapsedTimer sinceRepaint_;
+  QWidget* buttons_;
+  qtsupport::RunPump pump_;
 };
 
 }  // namespace trk::office::app

@@ -28,7 +28,7 @@ case $case_name in
   setup_keyboard)
     xh_spawn pid "$program"
     main=$(xh_wait_window "TRK WillCall")
-    xprop -id "$main" _NET_WM_ICON | grep -q "Icon" || xh_fail "the window has no icon"
+    xh_wait_for 5 bash -c "xprop -id '$main' _NET_WM_ICON | grep -q Icon" || xh_fail "the window has no icon"
 
     xh_key "$main" alt+s
     setup=$(expect_window "Setup TRK WillCall" "Alt+S did not open the Setup dialog")
@@ -44,7 +44,8 @@ case $case_name in
     xh_wait_no_window "Path to DataDepot.exe"
     xh_key "$setup" Return
     xh_wait_no_window "Setup TRK WillCall"
-    grep -qx "PathDDP=$folder/DataDepot/" "$settings" ||
+    # The settings reach their file when the program next gets round to it.
+    xh_wait_for 5 grep -qx "PathDDP=$folder/DataDepot/" "$settings" ||
       xh_fail "the chosen folder was not stored: $(cat "$settings" 2> /dev/null)"
 
     xh_key "$main" alt+s
