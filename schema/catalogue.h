@@ -60,14 +60,56 @@ inline constexpr uint8_t RecordEncryptionKey[32] = {
     0x12, 0xF8, 0x3E, 0x95, 0x4A, 0xC7, 0x60, 0xDB, 0x2F, 0x84, 0x19, 0xBE, 0x75, 0x0A, 0xE3, 0x56,
 };
 
-inline constexpr std::array<KeyDefinition, kKeyTableSize> KeyTable = {{
-    {0x02, 0, 2},   {0xC0, 3, 15},  {0x02, 0, 1},   {0xC0, 10, 17}, {0x40, 0, 9},   {0x01, 0, 2},
-    {0x80, 0, 18},  {0x40, 0, 13},  {0x40, 0, 13},  {0xC1, 66, 56}, {0xC0, 86, 36}, {0x80, 13, 17},
-    {0x02, 26, 1},  {0xC1, 0, 11},  {0x41, 11, 26}, {0x40, 0, 11},  {0x03, 0, 4},   {0x02, 0, 1},
-    {0x40, 1, 21},  {0x40, 0, 9},   {0x40, 0, 23},  {0x40, 23, 9},  {0x40, 0, 9},   {0x41, 0, 26},
-    {0x41, 13, 26}, {0x00, 0, 9},   {0x00, 0, 9},   {0xC1, 0, 10},  {0xC0, 10, 18}, {0x00, 0, 9},
-    {0x01, 0, 31},  {0xC0, 18, 13}, {0x40, 0, 256}, {0x40, 0, 9},
-}};
+namespace key {
+// The engine's key types and flags (okv/okv.h), as the table below combines them.
+inline constexpr uint8_t kText = OKV_KEY_STRING;
+inline constexpr uint8_t kBytes = OKV_KEY_BYTES;
+inline constexpr uint8_t kUnsigned = OKV_KEY_UNSIGNED;
+inline constexpr uint8_t kSigned = OKV_KEY_SIGNED;
+inline constexpr uint8_t kNoCase = OKV_KEY_NOCASE;
+inline constexpr uint8_t kDuplicates = OKV_KEY_DUPLICATES;
+}  // namespace key
+
+// Row n is key definition n; a file's keys are rows firstKey to firstKey + keyCount - 1.
+inline constexpr std::array<KeyDefinition, kKeyTableSize> KeyTable = [] {
+  using namespace key;
+  return std::array<KeyDefinition, kKeyTableSize>{{
+      {kUnsigned, 0, 2},
+      {kText | kNoCase | kDuplicates, 3, 15},
+      {kUnsigned, 0, 1},
+      {kText | kNoCase | kDuplicates, 10, 17},
+      {kText | kNoCase, 0, 9},
+      {kBytes, 0, 2},
+      {kText | kDuplicates, 0, 18},
+      {kText | kNoCase, 0, 13},
+      {kText | kNoCase, 0, 13},
+      {kBytes | kNoCase | kDuplicates, 66, 56},
+      {kText | kNoCase | kDuplicates, 86, 36},
+      {kText | kDuplicates, 13, 17},
+      {kUnsigned, 26, 1},
+      {kBytes | kNoCase | kDuplicates, 0, 11},
+      {kBytes | kNoCase, 11, 26},
+      {kText | kNoCase, 0, 11},
+      {kSigned, 0, 4},
+      {kUnsigned, 0, 1},
+      {kText | kNoCase, 1, 21},
+      {kText | kNoCase, 0, 9},
+      {kText | kNoCase, 0, 23},
+      {kText | kNoCase, 23, 9},
+      {kText | kNoCase, 0, 9},
+      {kBytes | kNoCase, 0, 26},
+      {kBytes | kNoCase, 13, 26},
+      {kText, 0, 9},
+      {kText, 0, 9},
+      {kBytes | kNoCase | kDuplicates, 0, 10},
+      {kText | kNoCase | kDuplicates, 10, 18},
+      {kText, 0, 9},
+      {kBytes, 0, 31},
+      {kText | kNoCase | kDuplicates, 18, 13},
+      {kText | kNoCase, 0, 256},
+      {kText | kNoCase, 0, 9},
+  }};
+}();
 
 namespace detail {
 inline constexpr uint16_t kFlags = OKV_OPEN_FLAGS_DEFAULT;

@@ -27,6 +27,7 @@
 #include "schema/records.h"
 #include "tqread/delivery_file.h"
 #include "tqread/messages.h"
+#include "tqread/tax_lookup.h"
 #include "tqread/tqread.h"
 
 namespace trk::tqread {
@@ -127,12 +128,9 @@ class ConversionRun {
   double ChargeSum(const schema::DeliverySummaryRecord& summary, bool firstTank) const;
   const schema::TotalizerRecord& TotalsOfProduct(std::string_view productCode);
   bool CustomerKnown(std::string_view accessNumber);
-  // Lookups: the engine's result, or OKV_OPEN_ERROR when the file is not open.
-  uint8_t ReadTaxCode(std::string_view code, schema::TaxCodeRecord& record);
-  uint8_t ReadTax(std::string_view reference, schema::TaxRecord& record);
-  // The same, reporting a failure other than OKV_OPEN_ERROR; true when found.
-  bool LookUpTaxCode(std::string_view code, schema::TaxCodeRecord& record);
-  bool LookUpTax(std::string_view reference, schema::TaxRecord& record);
+  TaxLookup Taxes() const { return TaxLookup(*catalogue_); }
+  // The report of a delivery line's tax lookups: the engine failure's standard wording.
+  TaxLookup::Report ReportLookup();
   void Trace(int place, const std::string& text);
 
   // totalizers.cc

@@ -380,9 +380,8 @@ void ConversionRun::AppendTaxFields(LineBuilder& line, std::string_view taxCode,
     case TaxFieldMode::NineRates:
     case TaxFieldMode::TwentyRates: {
       const int positions = mode == TaxFieldMode::NineRates ? kNinePositions : kTwentyPositions;
-      schema::TaxCodeRecord record{};
-      if (LookUpTaxCode(taxCode, record)) {
-        AppendTaxRates(line, record, positions);
+      if (const auto record = Taxes().Code(taxCode, ReportLookup())) {
+        AppendTaxRates(line, *record, positions);
       } else if (taxAmounts) {
         AppendAmounts(line, taxAmounts, positions);
       } else {
@@ -392,22 +391,21 @@ void ConversionRun::AppendTaxFields(LineBuilder& line, std::string_view taxCode,
     }
     case TaxFieldMode::GeneralLedger: {
       if (!taxAmounts) return;
-      schema::TaxCodeRecord record{};
-      if (!LookUpTaxCode(taxCode, record)) {
+      const auto record = Taxes().Code(taxCode, ReportLookup());
+      if (!record) {
         AppendAmounts(line, taxAmounts, kNinePositions);
         return;
       }
       for (int k = 0; k < kLedgerPositions; ++k) {
-        const std::string_view reference = TextOf(record.reference[k]);
-        schema::TaxRecord tax{};
+        const std::string_view reference = TextOf(record->reference[k]);
         if (reference.empty()) {
           line.Zeros(2);
-        } else if (!LookUpTax(reference, tax)) {
+        } else if (const auto tax = Taxes().Tax(reference, ReportLookup())) {
+          line.Fixed(tax->rate, kRateDecimals);
+          line.Text(TextOf(tax->reference));
+        } else {
           line.Zero();
           line.Text(reference);
-        } else {
-          line.Fixed(tax.rate, kRateDecimals);
-          line.Text(TextOf(tax.reference));
         }
         line.Fixed(taxAmounts[k].value, kAmountDecimals);
       }
@@ -421,9 +419,9 @@ void ConversionRun::AppendTaxFields(LineBuilder& line, std::string_view taxCode,
 void ConversionRun::AppendTaxRates(LineBuilder& line, const schema::TaxCodeRecord& taxCode, int positions) {
   for (int k = 0; k < positions; ++k) {
     const std::string_view reference = TextOf(taxCode.reference[k]);
-    schema::TaxRecord tax{};
-    if (!reference.empty() && LookUpTax(reference, tax)) {
-      line.FixedOrZero(tax.rate, kRateDecimals);
+    const auto tax = reference.empty() ? std::nullopt : Taxes().Tax(reference, ReportLookup());
+    if (tax) {
+      line.FixedOrZero(tax->rate, kRateDecimals);
     } else {
       line.Zero();
     }
@@ -437,47 +435,40 @@ void ConversionRun::AppendChargeRateFields(LineBuilder& line, std::string_view t
     line.Zeros(kNinePositions);
     return;
   }
-  schema::TaxCodeRecord record{};
-  const uint8_t rc = ReadTaxCode(taxCode, record);
-  if (rc != OKV_SUCCESS) {
-    if (rc != OKV_OPEN_ERROR) {
-      errorSeen_ = true;
-      Log(Msg::ChargeTaxCodeLookupFailed, schema::FileNameOf(FileIndex::TaxCode), rc, taxCode);
-    }
+  // A charge line's lookups are reported with the charge's own wording and count as errors.
+  const TaxLookup::Report report = [this](FileIndex file, uint8_t rc, std::string_view key) {
+    errorSeen_ = true;
+    Log(file == FileIndex::TaxCode ? Msg::ChargeTaxCodeLookupFailed : Msg::ChargeTaxLookupFailed,
+        schema::FileNameOf(file), rc, key);
+  };
+  const auto record = Taxes().Code(taxCode, report);
+  if (!record) {
     line.Zeros(kNinePositions);
     return;
   }
   for (int k = 0; k < kNinePositions; ++k) {
-    const std::string_view reference = TextOf(record.reference[k]);
-    schema::TaxRecord tax{};
-    const uint8_t taxRc = reference.empty() ? OKV_RECORD_NOT_FOUND : ReadTax(reference, tax);
-    if (taxRc == OKV_SUCCESS) {
-      line.FixedOrZero(tax.rate, kRateDecimals);
-      continue;
+    const std::string_view reference = TextOf(record->reference[k]);
+    const auto tax = reference.empty() ? std::nullopt : Taxes().Tax(reference, report);
+    if (tax) {
+      line.FixedOrZero(tax->rate, kRateDecimals);
+    } else {
+      line.Zero();
     }
-    if (!reference.empty() && taxRc != OKV_OPEN_ERROR) {
-      errorSeen_ = true;
-      Log(Msg::ChargeTaxLookupFailed, schema::FileNameOf(FileIndex::Tax), taxRc, reference);
-    }
-    line.Zero();
   }
 }
 
 // The rate of a charge line: the percent and tax-on-tax rates of the charge's tax
-// code added up; none when the charge carries no tax. Lookups fail silently here.
+// code added up; none when the charge carries no tax. Its lookups report nothing.
 std::optional<double> ConversionRun::ChargeTaxRate(const MiscCharge& charge) {
   const std::string_view code = TextOf(charge.chargeTaxCode);
   if (code.empty() || charge.chargeTax == 0) return std::nullopt;
-  schema::TaxCodeRecord record{};
-  if (ReadTaxCode(code, record) != OKV_SUCCESS) return std::nullopt;
+  const auto record = Taxes().Code(code, nullptr);
+  if (!record) return std::nullopt;
   double rate = 0;
   for (int k = 0; k < kNinePositions; ++k) {
-    const std::string_view reference = TextOf(record.reference[k]);
-    schema::TaxRecord tax{};
-    if (!reference.empty() && ReadTax(reference, tax) == OKV_SUCCESS &&
-        (tax.type == schema::kTaxPercent || tax.type == schema::kTaxOnTax)) {
-      rate += tax.rate;
-    }
+    const std::string_view reference = TextOf(record->reference[k]);
+    const auto tax = reference.empty() ? std::nullopt : Taxes().Tax(reference, nullptr);
+    if (tax && (tax->type == schema::kTaxPercent || tax->type == schema::kTaxOnTax)) rate += tax->rate;
   }
   return rate;
 }
@@ -503,34 +494,11 @@ bool ConversionRun::CustomerKnown(std::string_view accessNumber) {
   return OKVReadRecEQ(handle, 0, key.data(), &customer) == OKV_SUCCESS;
 }
 
-uint8_t ConversionRun::ReadTaxCode(std::string_view code, schema::TaxCodeRecord& record) {
-  const uint16_t handle = Handle(FileIndex::TaxCode);
-  if (handle == 0) return OKV_OPEN_ERROR;
-  const auto key = KeyText<9>(code);
-  return OKVReadRecEQ(handle, 0, key.data(), &record);
-}
-
-uint8_t ConversionRun::ReadTax(std::string_view reference, schema::TaxRecord& record) {
-  const uint16_t handle = Handle(FileIndex::Tax);
-  if (handle == 0) return OKV_OPEN_ERROR;
-  const auto key = KeyText<9>(reference);
-  return OKVReadRecEQ(handle, 0, key.data(), &record);
-}
-
-bool ConversionRun::LookUpTaxCode(std::string_view code, schema::TaxCodeRecord& record) {
-  const uint8_t rc = ReadTaxCode(code, record);
-  if (rc != OKV_SUCCESS && rc != OKV_OPEN_ERROR) {
-    ReportEngine(Msg::TaxCodeLookupFailed, OKV_OP_READ_REC_EQ, FileIndex::TaxCode, rc, {code});
-  }
-  return rc == OKV_SUCCESS;
-}
-
-bool ConversionRun::LookUpTax(std::string_view reference, schema::TaxRecord& record) {
-  const uint8_t rc = ReadTax(reference, record);
-  if (rc != OKV_SUCCESS && rc != OKV_OPEN_ERROR) {
-    ReportEngine(Msg::TaxLookupFailed, OKV_OP_READ_REC_EQ, FileIndex::Tax, rc, {reference});
-  }
-  return rc == OKV_SUCCESS;
+TaxLookup::Report ConversionRun::ReportLookup() {
+  return [this](FileIndex file, uint8_t rc, std::string_view key) {
+    ReportEngine(file == FileIndex::TaxCode ? Msg::TaxCodeLookupFailed : Msg::TaxLookupFailed, OKV_OP_READ_REC_EQ,
+                 file, rc, {key});
+  };
 }
 
 void ConversionRun::Trace(int place, const std::string& text) {
