@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   session.Catalogue().CloseAll();
 
   trk::office::app::MainWindow window(session);
-  window.resize(1100, 720);
+  window.resize(1000, 700);
   window.show();
   window.Action(Command::TQLoad)->trigger();
   run.Save(window, "trkoffice-main.png");
