@@ -19,7 +19,7 @@ for path in "$bindir/okvtool" "$bindir/tqpping" "$bindir/tqpfsd" "$bindir/tqread
             "$libdir/pkgconfig/PWOKV32.pc" "$libdir/pkgconfig/TQTQP32.pc" "$libdir/pkgconfig/TQTQPF32.pc" \
             include/trk/okv/okv.h include/trk/tqp/tqp.h include/trk/tqpfs/tqpfs.h include/trk/tqlib/tqlib.h \
             share/man/man1/okvtool.1 share/man/man1/tqpping.1 share/man/man1/tqpfsd.1 \
-            lib/systemd/system/tqpfsd@.service lib/sysusers.d/trk.conf share/doc/TRK/README.md; do
+            lib/systemd/system/tqpfsd@.service lib/sysusers.d/trk.conf share/doc/trk/README.md; do
   [ -e "$prefix/$path" ] || fail "$path is not installed"
 done
 
