@@ -25,14 +25,16 @@ done
 
 # Installed programs find the installed libraries, not the build folder's.
 unset LD_LIBRARY_PATH
-mv "$build/bin" "$build/bin.away" 2>/dev/null && trap 'mv "$build/bin.away" "$build/bin"; rm -rf "$prefix"' EXIT
 for program in "$prefix/$bindir"/*; do
   name=$(basename "$program")
-  out=$(QT_QPA_PLATFORM=no-such-platform timeout 20 "$program" --version 2>&1) || [ "$name" = TRKTQLoad ] ||
+  for library in $(ldd "$program" | awk '/lib(PWOKV32|TQTQP32|TQTQPF32|TQLib32)\.so/ { print $3 }'); do
+    [ "$(dirname "$(realpath "$library")")" = "$(realpath "$prefix/$libdir")" ] ||
+      fail "installed $name loads $library from outside $prefix/$libdir"
+  done
+  [ "$name" = TRKTQLoad ] && continue  # its command line is reshaped elsewhere
+  out=$(cd "$prefix" && QT_QPA_PLATFORM=no-such-platform timeout 20 "$program" --version 2>&1) ||
     fail "installed $name --version: $out"
 done
-mv "$build/bin.away" "$build/bin"
-trap 'rm -rf "$prefix"' EXIT
 
 for page in okvtool tqpping tqpfsd; do
   grep -q '^\.SH SYNOPSIS' "$prefix/share/man/man1/$page.1" || fail "$page.1 has no synopsis"
