@@ -213,6 +213,14 @@ int Signal(int argc, char** argv, const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
+  if (std::string_view(argv[1]) == "--help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (std::string_view(argv[1]) == "--version") {
+    std::printf("ddpstub %s\n", TRK_VERSION);
+    return 0;
+  }
   const std::string command = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "init") return Init(args);

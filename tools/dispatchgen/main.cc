@@ -7,12 +7,30 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "tools/dispatchgen/dispatch_generator.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: dispatchgen LINES [FILE] [SEED]\n"
+    "  Writes a valid dispatch text file of LINES lines (up to 100000000) to FILE, or to\n"
+    "  standard output; SEED (default 1) chooses the content.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 4) {
-    std::fprintf(stderr, "usage: dispatchgen LINES [FILE] [SEED]\n");
+  if (argc >= 2 && std::string_view(argv[1]) == "--help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc >= 2 && std::string_view(argv[1]) == "--version") {
+    std::printf("dispatchgen %s\n", TRK_VERSION);
+    return 0;
+  }
+  if (argc < 2 || argc > 4 || argv[1][0] == '-') {
+    std::fputs(kUsage, stderr);
     return 2;
   }
   char* end = nullptr;

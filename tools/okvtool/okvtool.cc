@@ -617,6 +617,14 @@ std::optional<Arguments> ParseArguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string_view(argv[1]) == "--help") {
+    std::fputs(kUsage, stdout);
+    return kExitOk;
+  }
+  if (argc >= 2 && std::string_view(argv[1]) == "--version") {
+    std::printf("okvtool %s (PWOKV32 %s)\n", TRK_VERSION, verPWOKV);
+    return kExitOk;
+  }
   auto args = ParseArguments(argc, argv);
   if (!args) return kExitError;
   if (args->words.empty()) return UsageError(kUsage);

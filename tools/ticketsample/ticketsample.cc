@@ -14,10 +14,25 @@
 #include "okv/okv.h"
 #include "schema/catalogue.h"
 
+namespace {
+
+constexpr const char* kUsage = "usage: ticketsample FOLDER\nwrites the sample ticket layout into FOLDER/CfgTkt.zdb\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 2 || std::strcmp(argv[1], "--help") == 0) {
-    std::fprintf(stderr, "usage: ticketsample FOLDER\nwrites the sample ticket layout into FOLDER/CfgTkt.zdb\n");
-    return argc == 2 ? 0 : 2;
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("ticketsample %s (PWOKV32 %s)\n", TRK_VERSION, verPWOKV);
+    return 0;
+  }
+  // A folder is never named like an option: "-x" is a mistyped option, not a folder to make.
+  if (argc != 2 || argv[1][0] == '-') {
+    std::fputs(kUsage, stderr);
+    return 2;
   }
   std::string folder = argv[1];
   if (folder.empty() || folder.back() != '/') folder += '/';

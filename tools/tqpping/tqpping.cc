@@ -191,6 +191,14 @@ uint8_t Exchange(const Options& options, TQPNodeAddress& address, bool print) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string_view(argv[1]) == "--help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc >= 2 && std::string_view(argv[1]) == "--version") {
+    std::printf("tqpping %s (TQTQP32 %s)\n", TRK_VERSION, verTQTQP);
+    return 0;
+  }
   Options options;
   if (const char* problem = ParseOptions(argc, argv, options)) return Fail(problem);
 

@@ -10,15 +10,48 @@
 #include <QDBusConnection>
 
 #include <algorithm>
+#include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tqread/app/command_line.h"
 #include "tqread/app/main_dialog.h"
 #include "tqread/app/single_instance.h"
 #include "tqread/app/texts.h"
+#include "okv/okv.h"
+#include "tqpfs/tqpfs.h"
+#include "tqread/tqread.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: TRKTQRead [DESTINATION_FILE [DATABASE_FOLDER]]\n"
+    "  Converts the truck's completed transactions into the delivery text file. With a\n"
+    "  database folder the run is a command-line run: the program ends after it, with\n"
+    "  status 1 when it reported errors, else 0.\n";
+
+// --help and --version answer before any window, display or lock exists. Qt's
+// own options start with one dash; any other word with two dashes is a mistake.
+std::optional<int> AnswerInformationOption(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (argument == "--version") {
+      std::printf("TRKTQRead %s\nTQTQPF32 %s\nPWOKV32 %s\n", verTQRead, verTQTQPF, verPWOKV);
+      return 0;
+    }
+    if (argument.starts_with("--")) {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+  }
+  return std::nullopt;
+}
 
 // A start without any display (a scheduled command-line run) still converts:
 // the window is then drawn offscreen.
@@ -39,6 +72,7 @@ trk::tqread::app::CommandLine ArgumentsAfterProgramName(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   namespace text = trk::tqread::app::text;
+  if (const std::optional<int> status = AnswerInformationOption(argc, argv)) return *status;
   trk::tqread::app::SingleInstance instance;
   if (!instance.held()) return 0;
 

@@ -39,6 +39,9 @@ int main(int argc, char** argv) {
     } else if (argument == "--help" || argument == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
+    } else if (argument == "--version") {
+      std::printf("tqreadcmd %s (TQRead %s)\n", TRK_VERSION, verTQRead);
+      return 0;
     } else if (!argument.empty() && argument[0] != '-' && paths.size() < 2) {
       paths.push_back(argv[i]);
     } else {

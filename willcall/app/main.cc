@@ -6,11 +6,51 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdio>
+#include <optional>
+#include <string_view>
+
+#include "okv/okv.h"
+#include "tqpfs/tqpfs.h"
+
 #include "willcall/app/identity.h"
 #include "willcall/app/main_dialog.h"
 #include "willcall/app/qt_settings.h"
+#include "willcall/messages.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: TRKWillCall [NODE_NAME]\n"
+    "  Converts the will-call text file into the master will-call file of a node and cleans\n"
+    "  out what the node's truck has taken over. With NODE_NAME it converts for that node at\n"
+    "  once and closes itself when nothing went wrong.\n";
+
+// --help and --version answer before any window, display or lock exists. Qt's
+// own options start with one dash; any other word with two dashes is a mistake.
+std::optional<int> AnswerInformationOption(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (argument == "--version") {
+      std::printf("%s\nTQTQPF32 %s\nPWOKV32 %s\n", trk::willcall::caption::kAboutProgram, verTQTQPF, verPWOKV);
+      return 0;
+    }
+    if (argument.starts_with("--")) {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (const std::optional<int> status = AnswerInformationOption(argc, argv)) return *status;
   QApplication application(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
   QCoreApplication::setApplicationName(QStringLiteral("TRK WillCall"));

@@ -1,0 +1,25 @@
+# The Debian package: one package "trk" holding the whole installed tree.
+set(CPACK_PACKAGE_NAME trk)
+set(CPACK_PACKAGE_VENDOR "Corvane")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Delivery-management suite, office side")
+set(CPACK_PACKAGE_DESCRIPTION "The OKV engine, the transaction converters, the link and its file service,\nthe serving node tqpfsd and the office programs.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Corvane office team <office@corvane.invalid>")
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+# dpkg-shlibdeps finds the Qt 6 and libblkid packages from the linked libraries;
+# the list below names them for systems where it cannot run.
+find_program(TRK_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(TRK_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The package's own libraries are found in the package, not in another one.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6widgets6, libqt6dbus6, libqt6gui6, libqt6core6, libblkid1, libc6, libstdc++6")
+endif()
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "systemd")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/postinst)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_GENERATOR DEB)
+include(CPack)
