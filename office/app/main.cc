@@ -19,7 +19,7 @@ constexpr const char* kUsage =
     "  The office program. A data file named on the command line is opened in the file\n"
     "  management view.\n";
 
-// --help and --version answer before any window, display or lock exists. Qt's
+// --help and --version answer before any window or display exists. Qt's
 // own options start with one dash; any other word with two dashes is a mistake.
 std::optional<int> AnswerInformationOption(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -29,6 +29,7 @@ std::optional<int> AnswerInformationOption(int argc, char** argv) {
       return 0;
     }
     if (argument == "--version") {
+      // The lines of the About box.
       std::printf("%s\nPWOKV %s\n", trk::office::app::kVersionLine, verPWOKV);
       return 0;
     }

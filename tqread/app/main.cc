@@ -16,12 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "okv/okv.h"
+#include "tqpfs/tqpfs.h"
 #include "tqread/app/command_line.h"
 #include "tqread/app/main_dialog.h"
 #include "tqread/app/single_instance.h"
 #include "tqread/app/texts.h"
-#include "okv/okv.h"
-#include "tqpfs/tqpfs.h"
 #include "tqread/tqread.h"
 
 namespace {
@@ -42,7 +42,10 @@ std::optional<int> AnswerInformationOption(int argc, char** argv) {
       return 0;
     }
     if (argument == "--version") {
-      std::printf("TRKTQRead %s\nTQTQPF32 %s\nPWOKV32 %s\n", verTQRead, verTQTQPF, verPWOKV);
+      // The lines of the About box.
+      namespace text = trk::tqread::app::text;
+      std::printf("%s\n%s %s\n%s %s\n", text::Fill(text::kAboutProgram, {verTQRead}).c_str(), text::kAboutFileServer,
+                  verTQTQPF, text::kAboutEngine, verPWOKV);
       return 0;
     }
     if (argument.starts_with("--")) {

@@ -12,7 +12,6 @@
 
 #include "okv/okv.h"
 #include "tqpfs/tqpfs.h"
-
 #include "willcall/app/identity.h"
 #include "willcall/app/main_dialog.h"
 #include "willcall/app/qt_settings.h"
@@ -26,7 +25,7 @@ constexpr const char* kUsage =
     "  out what the node's truck has taken over. With NODE_NAME it converts for that node at\n"
     "  once and closes itself when nothing went wrong.\n";
 
-// --help and --version answer before any window, display or lock exists. Qt's
+// --help and --version answer before any window or display exists. Qt's
 // own options start with one dash; any other word with two dashes is a mistake.
 std::optional<int> AnswerInformationOption(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -36,7 +35,10 @@ std::optional<int> AnswerInformationOption(int argc, char** argv) {
       return 0;
     }
     if (argument == "--version") {
-      std::printf("%s\nTQTQPF32 %s\nPWOKV32 %s\n", trk::willcall::caption::kAboutProgram, verTQTQPF, verPWOKV);
+      // The lines of the About box.
+      namespace caption = trk::willcall::caption;
+      std::printf("%s\n%s %s\n%s %s\n", caption::kAboutProgram, caption::kAboutFileServer, verTQTQPF,
+                  caption::kAboutEngine, verPWOKV);
       return 0;
     }
     if (argument.starts_with("--")) {
