@@ -2,10 +2,12 @@
 //
 // Converts the dispatch text file into the truck's database files, logging to
 // "TRKTQLoad.txt" in the current folder. Exit code 0 when the run ended without
-// an error, 1 when the log reports one.
+// an error, 1 when the log reports one. "--help" and "--version" answer and do
+// nothing else; any other argument starting with "--" is a wrong option (2).
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "okv/okv.h"
 #include "platform/platform.h"
@@ -16,6 +18,17 @@ namespace {
 
 constexpr const char* kLogName = "TRKTQLoad.txt";
 constexpr const char* kNotice = "Converts the dispatch text file into the TRK database files.";
+constexpr const char* kUsage =
+    "usage: TRKTQLoad [SOURCE_FILE [DATABASE_FOLDER]]\n"
+    "Converts the dispatch text file into the TRK database files.\n"
+    "  SOURCE_FILE      the dispatch text file; default: the office configuration's source path,\n"
+    "                   or DELLOAD.DAT in the database folder\n"
+    "  DATABASE_FOLDER  where the database files are; default: the program's folder ($TRK_FOLDER)\n"
+    "Every message goes to TRKTQLoad.txt in the current folder. Exit status 1 when the run set\n"
+    "its error flag, else 0.\n"
+    "  --help     this text\n"
+    "  --version  the version texts\n";
+constexpr int kExitWrongCommandLine = 2;
 
 using FilePtr = std::unique_ptr<std::FILE, decltype(&std::fclose)>;
 
@@ -26,6 +39,21 @@ void WriteToLog(void* context, const char* message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (argument == "--version") {
+      std::printf("TRK TQLoad %s\tOKV Library %s\n", verTQLoad, verPWOKV);
+      return 0;
+    }
+    if (argument.starts_with("--")) {
+      std::fprintf(stderr, "TRKTQLoad: unknown option %s\n%s", argv[i], kUsage);
+      return kExitWrongCommandLine;
+    }
+  }
   FilePtr log(std::fopen(kLogName, "w"), &std::fclose);
   char banner[128];
   std::snprintf(banner, sizeof banner, "TRK TQLoad %s\tOKV Library %s\n%s\n\n\n", verTQLoad, verPWOKV, kNotice);
