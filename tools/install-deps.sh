@@ -16,6 +16,8 @@ packages=(
   fonts-dejavu-core poppler-utils
   # the office's USB tests make and loop-mount a labelled image
   e2fsprogs mount
+  # the packaging tests: desktop entries, the service unit, the package's dependencies
+  desktop-file-utils systemd dpkg-dev
 )
 
 missing=()

@@ -10,6 +10,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # Program name | what --version prints first
 declare -A version=(
+  [TRKTQLoad]='^TRK TQLoad v[0-9.]+	OKV Library v[0-9.]+$'
   [okvtool]='^okvtool [0-9.]+ \(PWOKV32 v[0-9.]+\)$'
   [tqpping]='^tqpping [0-9.]+ \(TQTQP32 v[0-9.]+\)$'
   [tqpfsd]='^tqpfsd [0-9.]+$'

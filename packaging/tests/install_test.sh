@@ -31,12 +31,11 @@ for program in "$prefix/$bindir"/*; do
     [ "$(dirname "$(realpath "$library")")" = "$(realpath "$prefix/$libdir")" ] ||
       fail "installed $name loads $library from outside $prefix/$libdir"
   done
-  [ "$name" = TRKTQLoad ] && continue  # its command line is reshaped elsewhere
   out=$(cd "$prefix" && QT_QPA_PLATFORM=no-such-platform timeout 20 "$program" --version 2>&1) ||
     fail "installed $name --version: $out"
 done
 
-for page in okvtool tqpping tqpfsd; do
+for page in TRKTQLoad okvtool tqpping tqpfsd; do
   grep -q '^\.SH SYNOPSIS' "$prefix/share/man/man1/$page.1" || fail "$page.1 has no synopsis"
   if command -v man >/dev/null; then
     man -l "$prefix/share/man/man1/$page.1" 2>&1 | grep -q -- '--help\|usage\|COMMAND\|--folder\|NODE' ||
