@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -148,6 +149,26 @@ uint32_t TickCountMs() {
   clock_gettime(CLOCK_MONOTONIC, &now);
   const uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
   return static_cast<uint32_t>(ms);
+}
+
+std::optional<int> AnswerInformationOption(int argc, char** argv, std::string_view usage,
+                                           std::string_view versionText) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--help") {
+      std::fwrite(usage.data(), 1, usage.size(), stdout);
+      return 0;
+    }
+    if (argument == "--version") {
+      std::fwrite(versionText.data(), 1, versionText.size(), stdout);
+      return 0;
+    }
+    if (argument.starts_with("--")) {
+      std::fwrite(usage.data(), 1, usage.size(), stderr);
+      return 2;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace trk::platform

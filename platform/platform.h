@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -70,5 +71,13 @@ std::string ProgramFolder();
 
 // Milliseconds of CLOCK_MONOTONIC, truncated to 32 bits like a system tick count.
 uint32_t TickCountMs();
+
+// "--help" and "--version" anywhere on a program's command line, answered before
+// the program does anything else: the usage or the version text on standard
+// output, status 0. Any other word starting with two dashes is a wrong option:
+// the usage on standard error, status 2. Nothing when there is none of them
+// (one-dash words, such as Qt's own options, are left to the program).
+std::optional<int> AnswerInformationOption(int argc, char** argv, std::string_view usage,
+                                           std::string_view versionText);
 
 }  // namespace trk::platform

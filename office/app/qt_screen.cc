@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QStringList>
 
+#include "schema/database_folder.h"
+
 namespace trk::office::app {
 namespace {
 QString ToQt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
@@ -50,9 +52,7 @@ std::optional<std::string> QtScreen::ChooseFile(const FileDialogRequest& request
 std::optional<std::string> QtScreen::ChooseFolder(std::string_view title) {
   const QString folder = QFileDialog::getExistingDirectory(parent_, ToQt(title));
   if (folder.isEmpty()) return std::nullopt;
-  std::string result = folder.toStdString();
-  if (result.back() != '/') result += '/';
-  return result;
+  return schema::DatabaseFolder(folder.toStdString());
 }
 
 }  // namespace trk::office::app

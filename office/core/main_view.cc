@@ -69,6 +69,24 @@ void OnProgress(void* context, uint32_t position, uint32_t range) {
   run.display.SetProgress(position);
 }
 
+// The office variants, on the session's catalogue, reporting to the display.
+void ConvertDispatchFile(const std::string& source, schema::Catalogue& catalogue, void* context) {
+  TQLoadOptions options{};
+  options.sourceFile = source.c_str();
+  options.variant = TQLOAD_VARIANT_OFFICE;
+  options.sharedCatalogue = &catalogue;
+  TQLoadRun(&options, OnMessage, OnProgress, context);
+}
+
+void ConvertTransactions(const std::string& destination, schema::Catalogue& catalogue, void* context) {
+  TQReadOptions options{};
+  options.destinationFile = destination.c_str();
+  options.trigger = TQREAD_TRIGGER_OPERATOR;
+  options.variant = TQREAD_VARIANT_OFFICE;
+  options.sharedCatalogue = &catalogue;
+  TQReadRun(&options, OnMessage, OnProgress, context, nullptr);
+}
+
 }  // namespace
 
 std::string FileButtonCaption(FileIndex index) {
@@ -138,23 +156,7 @@ std::optional<std::string> MainViewController::ChooseSource() {
   return std::nullopt;
 }
 
-bool MainViewController::RunTQLoad() {
-  if (running_) {
-    screen_.ShowMessage(Message(Msg::ConversionBusy));
-    return false;
-  }
-  RunGuard guard(running_);
-  const auto source = ChooseSource();
-  if (!source) return false;
-  TQLoadOptions options{};
-  options.sourceFile = source->c_str();
-  options.variant = TQLOAD_VARIANT_OFFICE;
-  options.sharedCatalogue = &session_.Catalogue();
-  RunContext context{display_};
-  TQLoadRun(&options, OnMessage, OnProgress, &context);
-  if (context.shown) display_.HideProgress();
-  return true;
-}
+bool MainViewController::RunTQLoad() { return Run(&MainViewController::ChooseSource, ConvertDispatchFile); }
 
 std::optional<std::string> MainViewController::ChooseDestination() {
   const std::string configured(schema::TextOf(officeConfig_.deliveryDestination));
@@ -167,21 +169,18 @@ std::optional<std::string> MainViewController::ChooseDestination() {
   return screen_.ChooseFile(request);
 }
 
-bool MainViewController::RunTQRead() {
+bool MainViewController::RunTQRead() { return Run(&MainViewController::ChooseDestination, ConvertTransactions); }
+
+bool MainViewController::Run(std::optional<std::string> (MainViewController::*choosePath)(), Conversion convert) {
   if (running_) {
     screen_.ShowMessage(Message(Msg::ConversionBusy));
     return false;
   }
   RunGuard guard(running_);
-  const auto destination = ChooseDestination();
-  if (!destination) return false;
-  TQReadOptions options{};
-  options.destinationFile = destination->c_str();
-  options.trigger = TQREAD_TRIGGER_OPERATOR;
-  options.variant = TQREAD_VARIANT_OFFICE;
-  options.sharedCatalogue = &session_.Catalogue();
+  const auto path = (this->*choosePath)();
+  if (!path) return false;
   RunContext context{display_};
-  TQReadRun(&options, OnMessage, OnProgress, &context, nullptr);
+  convert(*path, session_.Catalogue(), &context);
   if (context.shown) display_.HideProgress();
   return true;
 }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -66,6 +67,9 @@ class MainViewController {
   std::optional<std::string> ChooseSource();
   std::optional<std::string> PrepareSource(const std::string& path);
   std::optional<std::string> ChooseDestination();
+  // One conversion on the path chosen: refused while one runs, the bar hidden at its end.
+  using Conversion = void (*)(const std::string& path, schema::Catalogue& catalogue, void* context);
+  bool Run(std::optional<std::string> (MainViewController::*choosePath)(), Conversion convert);
 
   OfficeSession& session_;
   Screen& screen_;

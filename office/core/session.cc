@@ -2,20 +2,15 @@
 
 #include <utility>
 
-namespace trk::office {
-namespace {
-std::string WithSeparator(std::string folder) {
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
-}
-}  // namespace
+#include "schema/database_folder.h"
 
+namespace trk::office {
 OfficeSession::OfficeSession(std::string programFolder)
-    : programFolder_(WithSeparator(std::move(programFolder))),
+    : programFolder_(schema::DatabaseFolder(programFolder)),
       catalogue_(std::make_unique<schema::Catalogue>(programFolder_)) {}
 
 void OfficeSession::UseFolder(std::string folder) {
-  folder = WithSeparator(std::move(folder));
+  folder = schema::DatabaseFolder(folder);
   if (folder == catalogue_->Folder()) return;
   catalogue_->CloseAll();
   catalogue_ = std::make_unique<schema::Catalogue>(std::move(folder));

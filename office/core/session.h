@@ -27,7 +27,8 @@ class OfficeSession {
   const std::string& ProgramFolder() const { return programFolder_; }
   schema::Catalogue& Catalogue() { return *catalogue_; }
   const std::string& DatabaseFolder() const { return catalogue_->Folder(); }
-  // Switches the database folder (a trailing '/' is added when missing).
+  // Switches the database folder (a trailing '/' is added when missing; an empty
+  // folder names the current one).
   void UseFolder(std::string folder);
 
   schema::FileIndex CurrentFile() const { return currentFile_; }

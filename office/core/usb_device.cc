@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "schema/database_folder.h"
+
 namespace trk::office {
 namespace {
 
@@ -37,11 +39,6 @@ std::vector<std::string_view> SplitSpaces(std::string_view line) {
   return fields;
 }
 
-std::string WithSeparator(std::string folder) {
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
-}
-
 }  // namespace
 
 std::vector<Mount> ParseMountInfo(std::string_view text) {
@@ -56,7 +53,7 @@ std::vector<Mount> ParseMountInfo(std::string_view text) {
     while (separator < fields.size() && fields[separator] != "-") ++separator;
     if (fields.size() < 5 || separator + 2 >= fields.size()) continue;
     Mount mount;
-    mount.mountPoint = WithSeparator(Unescape(fields[4]));
+    mount.mountPoint = schema::DatabaseFolder(Unescape(fields[4]));
     mount.source = Unescape(fields[separator + 2]);
     mount.wholeFileSystem = fields[3] == "/";
     mounts.push_back(std::move(mount));
@@ -111,7 +108,7 @@ std::vector<Mount> SystemMounts() {
 std::optional<std::string> FindUsbFolder() { return FindUsbFolder(SystemMounts(), ReadVolumeLabel); }
 
 bool IsMountRoot(const std::vector<Mount>& mounts, const std::string& folder) {
-  const std::string wanted = WithSeparator(folder);
+  const std::string wanted = schema::DatabaseFolder(folder);
   for (const Mount& mount : mounts) {
     if (mount.mountPoint == wanted) return true;
   }

@@ -76,7 +76,16 @@ uint8_t CountRecords(const std::string& path, uint32_t* records) {
   return rc;
 }
 
-std::string CopyFailureText(const CopyResult& result) { return result.ErrorText(); }
+// Without the device, a file-save dialog asks where it is: the chosen file's folder.
+FileDialogRequest FolderDialog(const char* title, const char* filter, const char* extension, const char* proposed) {
+  FileDialogRequest request;
+  request.kind = FileDialogRequest::Kind::Save;
+  request.title = title;
+  request.filter = filter;
+  request.defaultExtension = extension;
+  request.proposedPath = proposed;
+  return request;
+}
 
 // What changes when any program writes the file.
 struct FileVersion {
@@ -149,13 +158,7 @@ bool UsbTransfer::MapFlag() {
 
 std::optional<std::string> UsbTransfer::DestinationOnDevice() {
   if (auto folder = findDevice_()) return folder;
-  FileDialogRequest request;
-  request.kind = FileDialogRequest::Kind::Save;
-  request.title = kToUsbTitle;
-  request.filter = kToUsbFilter;
-  request.defaultExtension = "zdb";
-  request.proposedPath = "CASH.OKV";
-  const auto chosen = screen_.ChooseFile(request);
+  const auto chosen = screen_.ChooseFile(FolderDialog(kToUsbTitle, kToUsbFilter, "zdb", "CASH.OKV"));
   if (!chosen) return std::nullopt;
   std::string folder = FolderOf(*chosen);
   // A file chosen at the top of a device goes into the device's "TRK/" folder.
@@ -165,12 +168,7 @@ std::optional<std::string> UsbTransfer::DestinationOnDevice() {
 
 std::optional<std::string> UsbTransfer::SourceOnDevice() {
   if (auto folder = findDevice_()) return folder;
-  FileDialogRequest request;
-  request.kind = FileDialogRequest::Kind::Save;
-  request.title = kFromUsbTitle;
-  request.filter = kFromUsbFilter;
-  request.defaultExtension = "trn";
-  const auto chosen = screen_.ChooseFile(request);
+  const auto chosen = screen_.ChooseFile(FolderDialog(kFromUsbTitle, kFromUsbFilter, "trn", ""));
   if (!chosen) return std::nullopt;
   return FolderOf(*chosen);
 }
@@ -222,7 +220,7 @@ bool UsbTransfer::CopyDataFileToDevice(FileIndex index, const std::string& desti
       screen_.ShowMessage(Message(Msg::DestinationOpenFailed, destination));
       return false;
     case CopyResult::Stage::Write:
-      screen_.ShowMessage(Message(Msg::DestinationWriteFailed, destination, CopyFailureText(result)));
+      screen_.ShowMessage(Message(Msg::DestinationWriteFailed, destination, result.ErrorText()));
       return false;
     case CopyResult::Stage::Changing:
       // The copy on the device may mix two states of the file: it must not travel.
@@ -275,7 +273,7 @@ bool UsbTransfer::CopyTransactionFileFromDevice(FileIndex index, const std::stri
   if (withJournal) {
     const CopyResult journal = CopyFileWhole(sourceJournal, destinationJournal);
     if (!journal.ok()) {
-      screen_.ShowMessage(Message(Msg::DestinationWriteFailed, destinationJournal, CopyFailureText(journal)));
+      screen_.ShowMessage(Message(Msg::DestinationWriteFailed, destinationJournal, journal.ErrorText()));
       return false;
     }
   } else if (FileExists(destinationJournal)) {
@@ -290,7 +288,7 @@ bool UsbTransfer::CopyTransactionFileFromDevice(FileIndex index, const std::stri
     } else if (data.stage == CopyResult::Stage::CreateDestination) {
       screen_.ShowMessage(Message(Msg::DestinationOpenFailed, destination));
     } else {
-      screen_.ShowMessage(Message(Msg::DestinationWriteFailed, destination, CopyFailureText(data)));
+      screen_.ShowMessage(Message(Msg::DestinationWriteFailed, destination, data.ErrorText()));
     }
     return false;
   }

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "okv/okv.h"
 #include "platform/platform.h"
@@ -28,7 +27,6 @@ constexpr const char* kUsage =
     "its error flag, else 0.\n"
     "  --help     this text\n"
     "  --version  the version texts\n";
-constexpr int kExitWrongCommandLine = 2;
 
 using FilePtr = std::unique_ptr<std::FILE, decltype(&std::fclose)>;
 
@@ -39,21 +37,8 @@ void WriteToLog(void* context, const char* message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (argument == "--version") {
-      std::printf("TRK TQLoad %s\tOKV Library %s\n", verTQLoad, verPWOKV);
-      return 0;
-    }
-    if (argument.starts_with("--")) {
-      std::fprintf(stderr, "TRKTQLoad: unknown option %s\n%s", argv[i], kUsage);
-      return kExitWrongCommandLine;
-    }
-  }
+  const std::string version = std::string("TRK TQLoad ") + verTQLoad + "\tOKV Library " + verPWOKV + "\n";
+  if (const auto status = trk::platform::AnswerInformationOption(argc, argv, kUsage, version)) return *status;
   FilePtr log(std::fopen(kLogName, "w"), &std::fclose);
   char banner[128];
   std::snprintf(banner, sizeof banner, "TRK TQLoad %s\tOKV Library %s\n%s\n\n\n", verTQLoad, verPWOKV, kNotice);

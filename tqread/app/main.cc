@@ -10,13 +10,11 @@
 #include <QDBusConnection>
 
 #include <algorithm>
-#include <cstdio>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "okv/okv.h"
+#include "platform/platform.h"
 #include "tqpfs/tqpfs.h"
 #include "tqread/app/command_line.h"
 #include "tqread/app/main_dialog.h"
@@ -31,30 +29,6 @@ constexpr const char* kUsage =
     "  Converts the truck's completed transactions into the delivery text file. With a\n"
     "  database folder the run is a command-line run: the program ends after it, with\n"
     "  status 1 when it reported errors, else 0.\n";
-
-// --help and --version answer before any window, display or lock exists. Qt's
-// own options start with one dash; any other word with two dashes is a mistake.
-std::optional<int> AnswerInformationOption(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (argument == "--version") {
-      // The lines of the About box.
-      namespace text = trk::tqread::app::text;
-      std::printf("%s\n%s %s\n%s %s\n", text::Fill(text::kAboutProgram, {verTQRead}).c_str(), text::kAboutFileServer,
-                  verTQTQPF, text::kAboutEngine, verPWOKV);
-      return 0;
-    }
-    if (argument.starts_with("--")) {
-      std::fputs(kUsage, stderr);
-      return 2;
-    }
-  }
-  return std::nullopt;
-}
 
 // A start without any display (a scheduled command-line run) still converts:
 // the window is then drawn offscreen.
@@ -75,7 +49,11 @@ trk::tqread::app::CommandLine ArgumentsAfterProgramName(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   namespace text = trk::tqread::app::text;
-  if (const std::optional<int> status = AnswerInformationOption(argc, argv)) return *status;
+  namespace text = trk::tqread::app::text;
+  // The lines of the About box.
+  const std::string version = text::Fill(text::kAboutProgram, {verTQRead}) + "\n" + text::kAboutFileServer + " " +
+                              verTQTQPF + "\n" + text::kAboutEngine + " " + verPWOKV + "\n";
+  if (const auto status = trk::platform::AnswerInformationOption(argc, argv, kUsage, version)) return *status;
   trk::tqread::app::SingleInstance instance;
   if (!instance.held()) return 0;
 

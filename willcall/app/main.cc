@@ -6,11 +6,10 @@
 #include <QApplication>
 #include <QTimer>
 
-#include <cstdio>
-#include <optional>
-#include <string_view>
+#include <string>
 
 #include "okv/okv.h"
+#include "platform/platform.h"
 #include "tqpfs/tqpfs.h"
 #include "willcall/app/identity.h"
 #include "willcall/app/main_dialog.h"
@@ -25,34 +24,14 @@ constexpr const char* kUsage =
     "  out what the node's truck has taken over. With NODE_NAME it converts for that node at\n"
     "  once and closes itself when nothing went wrong.\n";
 
-// --help and --version answer before any window or display exists. Qt's
-// own options start with one dash; any other word with two dashes is a mistake.
-std::optional<int> AnswerInformationOption(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (argument == "--version") {
-      // The lines of the About box.
-      namespace caption = trk::willcall::caption;
-      std::printf("%s\n%s %s\n%s %s\n", caption::kAboutProgram, caption::kAboutFileServer, verTQTQPF,
-                  caption::kAboutEngine, verPWOKV);
-      return 0;
-    }
-    if (argument.starts_with("--")) {
-      std::fputs(kUsage, stderr);
-      return 2;
-    }
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const std::optional<int> status = AnswerInformationOption(argc, argv)) return *status;
+  namespace caption = trk::willcall::caption;
+  // The lines of the About box.
+  const std::string version = std::string(caption::kAboutProgram) + "\n" + caption::kAboutFileServer + " " + verTQTQPF +
+                              "\n" + caption::kAboutEngine + " " + verPWOKV + "\n";
+  if (const auto status = trk::platform::AnswerInformationOption(argc, argv, kUsage, version)) return *status;
   QApplication application(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
   QCoreApplication::setApplicationName(QStringLiteral("TRK WillCall"));
