@@ -12,13 +12,12 @@
 #include <string>
 
 #include "okv/call_file.h"
+#include "okv/change_watch.h"
 #include "okv/handles.h"
 #include "okv/okv.h"
 #include "platform/platform.h"
 
 namespace okv {
-
-inline trk::platform::NamedMutex& EngineLock() { return trk::platform::NamedMutex::ForName("PWOKV"); }
 
 template <typename Body>
 uint8_t Locked(Body&& body) noexcept {

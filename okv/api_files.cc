@@ -127,7 +127,7 @@ uint8_t FinalizeCreate(const char* name) {
 
 // Opens a handle's file read-only and checks that it is a finalized OKV file.
 uint8_t OpenDefinedFile(HandleEntry& entry, CallFile* file, Store* store) {
-  if (const uint8_t rc = file->Open(entry.name, entry.journalName, CallMode::kRead)) return rc;
+  if (const uint8_t rc = file->Open(entry.name, entry.journalName, CallMode::kRead, entry.cache.get())) return rc;
   return store->LoadHeader();
 }
 

@@ -17,8 +17,6 @@ namespace okv {
 
 namespace {
 
-constexpr size_t kLongestOpenName = 259;
-
 void SeedGeneratorOnce() {
   static bool seeded = false;
   if (seeded) return;
@@ -38,11 +36,11 @@ uint8_t ReadOpeningHeader(const std::string& name, Header* header) {
   return OKV_SUCCESS;
 }
 
-uint8_t OpenFile(const char* name, uint8_t openMode, uint16_t* handle) {
+uint8_t OpenFile(const char* name, uint16_t* handle) {
   SeedGeneratorOnce();
   if (name == nullptr || handle == nullptr) return OKV_PARAMETER;
-  const size_t length = strnlen(name, kLongestOpenName + 1);
-  if (length == 0 || length > kLongestOpenName) return OKV_PARAMETER;
+  const size_t length = strnlen(name, kMaxJournaledNameLength + 1);
+  if (length == 0 || length > kMaxJournaledNameLength) return OKV_PARAMETER;
   HandleTable& table = ProcessHandles();
   if (table.Full()) return OKV_NO_HANDLES;
   HandleEntry entry;
@@ -59,12 +57,7 @@ uint8_t OpenFile(const char* name, uint8_t openMode, uint16_t* handle) {
   if (named != OKV_SUCCESS) return named;
   if (header.creationState() != kCreationFinalized) return OKV_NOT_FINALIZED;
   entry.saved.resize(header.keyCount());
-  entry.keyCount = header.keyCount();
-  entry.recordSize = header.recordSize();
-  entry.storedSize = static_cast<uint16_t>(StoredSize(header.recordSize(), header.encrypted()));
-  entry.openFlags = header.openFlags();
-  entry.encrypted = header.encrypted() ? header.encryptedByte() : 0;
-  entry.openMode = openMode;
+  entry.cache = std::make_unique<FileCache>();
   std::memcpy(entry.recordKey.data(), header.storedKey(), kRecordKeySize);
   entry.safeWrites = 1;
   *handle = table.Add(std::move(entry));
@@ -76,7 +69,7 @@ uint8_t RewriteHeaderField(uint16_t handle, size_t at, std::span<const uint8_t> 
   HandleEntry* entry = ProcessHandles().Find(handle);
   if (entry == nullptr) return OKV_PARAMETER;
   CallFile file;
-  uint8_t rc = file.Open(entry->name, entry->journalName, ModeFor(*entry, true));
+  uint8_t rc = file.Open(entry->name, entry->journalName, ModeFor(*entry, true), entry->cache.get());
   Store store(file, nullptr);
   if (rc == OKV_SUCCESS) rc = store.LoadHeader();
   if (rc == OKV_SUCCESS) rc = file.Write(static_cast<uint32_t>(at), bytes);
@@ -102,7 +95,7 @@ uint8_t NumRecords(uint16_t handle, uint32_t* recordCount, uint32_t* nodeCount) 
   HandleEntry* entry = ProcessHandles().Find(handle);
   if (entry == nullptr || recordCount == nullptr || nodeCount == nullptr) return OKV_PARAMETER;
   CallFile file;
-  uint8_t rc = file.Open(entry->name, entry->journalName, CallMode::kRead);
+  uint8_t rc = file.Open(entry->name, entry->journalName, CallMode::kRead, entry->cache.get());
   Store store(file, nullptr);
   if (rc == OKV_SUCCESS) rc = store.LoadHeader();
   if (rc == OKV_SUCCESS) {
@@ -118,8 +111,9 @@ uint8_t NumRecords(uint16_t handle, uint32_t* recordCount, uint32_t* nodeCount) 
 
 extern "C" {
 
-OKV_EXPORT uint8_t OKVOpenFile(const char* name, uint8_t openMode, uint16_t* handle) {
-  return okv::Locked([&]() -> uint8_t { return okv::OpenFile(name, openMode, handle); });
+// The open mode asks for nothing: every handle may read and write.
+OKV_EXPORT uint8_t OKVOpenFile(const char* name, [[maybe_unused]] uint8_t openMode, uint16_t* handle) {
+  return okv::Locked([&]() -> uint8_t { return okv::OpenFile(name, handle); });
 }
 
 OKV_EXPORT uint8_t OKVCloseFile(uint16_t handle) {

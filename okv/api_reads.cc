@@ -19,7 +19,7 @@ enum class KeyUse { kNone, kKeyNumber };
 template <typename Work>
 uint8_t ReadCall(HandleEntry& entry, Work work) {
   CallFile file;
-  uint8_t rc = file.Open(entry.name, entry.journalName, CallMode::kRead);
+  uint8_t rc = file.Open(entry.name, entry.journalName, CallMode::kRead, entry.cache.get());
   Store store(file, entry.recordKey.data());
   if (rc == OKV_SUCCESS) rc = store.LoadHeader();
   if (rc == OKV_SUCCESS) rc = work(store);

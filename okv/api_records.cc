@@ -32,7 +32,7 @@ std::span<const uint8_t> RecordSpan(const void* record, const Store& store) {
 template <typename Work>
 uint8_t ChangeCall(HandleEntry& entry, Work work, std::initializer_list<uint8_t> closeMayReplace = {}) {
   CallFile file;
-  uint8_t rc = file.Open(entry.name, entry.journalName, ModeFor(entry, true));
+  uint8_t rc = file.Open(entry.name, entry.journalName, ModeFor(entry, true), entry.cache.get());
   Store store(file, entry.recordKey.data());
   if (rc == OKV_SUCCESS) rc = store.LoadHeader();
   if (rc == OKV_SUCCESS) rc = work(store, file);

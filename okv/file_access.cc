@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "okv/change_watch.h"
 #include "okv/okv.h"
 
 namespace okv {
@@ -67,8 +68,36 @@ uint8_t DiskFile::Open(const std::string& name, uint32_t flags) {
   return OKV_SUCCESS;
 }
 
+uint8_t DiskFile::Adopt(int fd, const std::string& name) {
+  if (isOpen() || slotsInUse >= kSlotCount) return OKV_OPEN_ERROR;
+  fd_ = fd;
+  name_ = name;
+  ++slotsInUse;
+  return OKV_SUCCESS;
+}
+
+int DiskFile::Release() {
+  PublishChanges(nullptr);
+  const int fd = fd_;
+  if (fd >= 0) --slotsInUse;
+  fd_ = -1;
+  return fd;
+}
+
+bool DiskFile::PublishChanges(FileIdentity* now) {
+  if (!changed_ && now == nullptr) return true;
+  struct stat status {};
+  if (!isOpen() || fstat(fd_, &status) != 0) return false;
+  const FileIdentity identity = FileIdentity::Of(status);
+  if (changed_) NoteFileChanged(identity);
+  changed_ = false;
+  if (now != nullptr) *now = identity;
+  return true;
+}
+
 uint8_t DiskFile::Close() {
   if (!isOpen()) return OKV_CLOSE_ERROR;
+  PublishChanges(nullptr);
   const int rc = ::close(fd_);
   fd_ = -1;
   --slotsInUse;
@@ -106,6 +135,7 @@ uint8_t DiskFile::ReadAt(uint64_t offset, void* buffer, size_t count) const {
 uint8_t DiskFile::WriteAt(uint64_t offset, const void* buffer, size_t count) {
   if (!isOpen() || InjectedFailure()) return OKV_WRITE_ERROR;
   const auto* in = static_cast<const uint8_t*>(buffer);
+  changed_ = true;
   size_t done = 0;
   while (done < count) {
     const ssize_t n = ::pwrite(fd_, in + done, count - done, static_cast<off_t>(offset + done));
@@ -119,6 +149,7 @@ uint8_t DiskFile::WriteAt(uint64_t offset, const void* buffer, size_t count) {
 
 uint8_t DiskFile::SetLength(uint64_t length) {
   if (!isOpen() || InjectedFailure()) return OKV_WRITE_ERROR;
+  changed_ = true;
   if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) return OKV_WRITE_ERROR;
   Report(DiskChange::kSetLength, name_, length);
   return OKV_SUCCESS;
@@ -142,7 +173,10 @@ bool IsFolder(const std::string& name) {
 }
 
 uint8_t RemoveFile(const std::string& name) {
+  struct stat status {};
+  const bool known = ::lstat(name.c_str(), &status) == 0;
   if (::unlink(name.c_str()) != 0) return OKV_UNLINK_ERROR;
+  if (known) NoteFileChanged(FileIdentity::Of(status));
   Report(DiskChange::kRemove, name);
   return OKV_SUCCESS;
 }

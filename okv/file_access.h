@@ -5,6 +5,10 @@
 // (missing without kCreate); close 7; size 3; read 5 (failure or short read)
 // or 19 (no byte at all); write, set length and flush 6; remove 8.
 // Every access names its offset (pread/pwrite), so there is no file position.
+// A file changed through a DiskFile has its change generation bumped (see
+// change_watch.h) when the changes are published: at Close, or by
+// PublishChanges for a descriptor that stays open; RemoveFile bumps the
+// generation of the file it removes.
 //
 // Fault injection for white-box tests: FailMutationAt(k) makes the k-th write,
 // set-length or flush from now on fail with 6 (folder syncs count as flushes).
@@ -29,6 +33,8 @@ enum OpenFlags : uint32_t {
   kOpenBinary = 0x8000,
 };
 
+struct FileIdentity;
+
 class DiskFile {
  public:
   DiskFile() = default;
@@ -39,6 +45,13 @@ class DiskFile {
   uint8_t Open(const std::string& name, uint32_t flags);
   uint8_t Close();
   bool isOpen() const { return fd_ >= 0; }
+  // Takes over a descriptor kept open between calls (2 when no slot is free;
+  // the descriptor then stays the caller's), and gives it back, open.
+  uint8_t Adopt(int fd, const std::string& name);
+  int Release();
+  // Announces the changes made through this file so far and tells what the
+  // file looks like now (false when it cannot be told).
+  bool PublishChanges(FileIdentity* now);
 
   uint8_t Size(uint64_t* size) const;
   uint8_t ReadAt(uint64_t offset, void* buffer, size_t count) const;
@@ -50,6 +63,7 @@ class DiskFile {
 
  private:
   int fd_ = -1;
+  bool changed_ = false;
   std::string name_;
 };
 

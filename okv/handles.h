@@ -1,8 +1,9 @@
 // The process's table of open handles.
 //
 // A handle is one more than the index of its entry; 0 is never valid. An
-// entry remembers only what a call needs to find the file again and the
-// caller's place in it; no file stays open between calls. Opening takes the
+// entry remembers what a call needs to find the file again and the caller's
+// place in it, and what the handle keeps of the file between calls (its
+// FileCache, emptied whenever the file may have changed). Opening takes the
 // lowest free entry; closing the last entry drops it together with the free
 // entries directly below it.
 //
@@ -11,9 +12,11 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "okv/file_cache.h"
 #include "okv/format.h"
 
 namespace okv {
@@ -27,14 +30,9 @@ struct HandleEntry {
   std::vector<Neighbours> saved;  // per key, of the record this handle deleted last
   std::string name;
   std::string journalName;
+  std::unique_ptr<FileCache> cache;
   uint32_t current = 0;  // node offset of the current record, 0 for none
-  uint16_t keyCount = 0;
-  uint16_t storedSize = 0;
-  uint16_t recordSize = 0;
-  uint16_t openFlags = 0;
   bool currentDeleted = false;
-  uint8_t encrypted = 0;
-  uint8_t openMode = 0;
   bool inUse = false;
   std::array<uint8_t, kRecordKeySize> recordKey{};
   uint8_t safeWrites = 1;

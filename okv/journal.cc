@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "okv/change_watch.h"
 #include "okv/format.h"
 #include "okv/okv.h"
 
@@ -257,6 +258,9 @@ uint8_t Journal::Commit() {
     return rc;
   }
   if (faults::StopBeforeApplyRequested()) {
+    // As after a crash at this moment, nobody may trust what it kept of the file.
+    struct stat status {};
+    if (::stat(dataName_.c_str(), &status) == 0) NoteFileChanged(FileIdentity::Of(status));
     active_ = false;
     return OKV_SUCCESS;
   }

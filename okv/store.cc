@@ -199,7 +199,7 @@ uint8_t Store::ReadNode(uint32_t offset, Node* node) {
   // Nodes often lie close together (a walk in the order of addition, a small
   // file read with its header), so a node already in the window costs no read.
   if (!WindowHolds(offset, 1)) {
-    const uint64_t ahead = std::max<uint64_t>(NodeSize(m, k, s), kReadAhead);
+    const uint64_t ahead = file_.cheapReads() ? NodeSize(m, k, s) : std::max<uint64_t>(NodeSize(m, k, s), kReadAhead);
     if (const uint8_t rc = FillWindow(offset, static_cast<size_t>(std::min(available, ahead)))) return rc;
     if (scratch_.io.empty()) return OKV_FILE_CORRUPTED;
   }

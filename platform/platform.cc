@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -77,46 +79,134 @@ NamedMutex& NamedMutex::ForName(std::string_view name) {
   return *it->second;
 }
 
-NamedMutex::NamedMutex(std::string name) : name_(std::move(name)) {}
+// The lock file's contents. Made under flock() by the first user; `magic` is
+// stored last, so a process that sees it sees a made mutex.
+struct NamedMutex::SharedArea {
+  std::atomic<uint32_t> magic;
+  uint32_t layout;
+  pthread_mutex_t mutex;
+  std::atomic<uint64_t> holderDeaths;
+  std::atomic<uint64_t> counters[kSharedCounterCount];
+};
 
-void NamedMutex::EnsureLockFileOpen() {
-  // A forked child shares its parent's open file description, and with it the
-  // parent's flock: it must open the lock file anew to exclude its parent.
-  const int generation = ForkGeneration();
-  if (fd_ >= 0 && ownerGeneration_ == generation) return;
-  if (fd_ >= 0) {
-    close(fd_);
-    fd_ = -1;
-    holdCount_ = 0;
-  }
-  fd_ = OpenLockFile(LockFolder() + name_ + ".lock");
-  ownerGeneration_ = generation;
+namespace {
+
+constexpr uint32_t kAreaMagic = 0x4B52544D;  // "MTRK"
+static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<uint32_t>::is_always_lock_free,
+              "shared counters must work across processes");
+
+bool MakeRobustMutex(pthread_mutex_t* mutex) {
+  pthread_mutexattr_t attributes;
+  if (pthread_mutexattr_init(&attributes) != 0) return false;
+  // Error-checking, so that a thread asking again through a second object
+  // learns that it holds the mutex instead of waiting for itself.
+  const bool made = pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED) == 0 &&
+                    pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST) == 0 &&
+                    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ERRORCHECK) == 0 &&
+                    pthread_mutex_init(mutex, &attributes) == 0;
+  pthread_mutexattr_destroy(&attributes);
+  return made;
 }
 
-bool NamedMutex::AcquireFileLock(bool wait) {
-  EnsureLockFileOpen();
+int FlockRetrying(int fd, int operation) {
+  int rc;
+  do {
+    rc = flock(fd, operation);
+  } while (rc != 0 && errno == EINTR);
+  return rc;
+}
+
+// Maps the lock file at `path`, making its mutex when the file is new, empty
+// or not yet made. Null when the file cannot be used.
+NamedMutex::SharedArea* MapLockFile(const std::string& path) {
+  using Area = NamedMutex::SharedArea;
+  const int fd = OpenLockFile(path);
+  if (fd < 0) return nullptr;
+  Area* area = nullptr;
+  if (FlockRetrying(fd, LOCK_EX) == 0) {
+    struct stat status {};
+    const bool sized = fstat(fd, &status) == 0 &&
+                       (static_cast<size_t>(status.st_size) >= sizeof(Area) || ftruncate(fd, sizeof(Area)) == 0);
+    void* mapped = sized ? mmap(nullptr, sizeof(Area), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+    if (mapped != MAP_FAILED) {
+      area = static_cast<Area*>(mapped);
+      if (area->magic.load(std::memory_order_acquire) != kAreaMagic || area->layout != sizeof(Area)) {
+        std::memset(static_cast<void*>(area), 0, sizeof(Area));
+        area->layout = sizeof(Area);
+        if (MakeRobustMutex(&area->mutex)) {
+          area->magic.store(kAreaMagic, std::memory_order_release);
+        } else {
+          munmap(mapped, sizeof(Area));
+          area = nullptr;
+        }
+      }
+    }
+    FlockRetrying(fd, LOCK_UN);
+  }
+  close(fd);  // the mapping stays
+  return area;
+}
+
+}  // namespace
+
+NamedMutex::NamedMutex(std::string name) : name_(std::move(name)) {}
+
+void NamedMutex::MapSharedArea() {
+  if (mapped_) return;
+  area_ = MapLockFile(LockFolder() + name_ + ".lock");
+  mapped_ = true;
+}
+
+void NamedMutex::ForgetHoldsOfParent() {
+  // A forked child inherits the parent's count of holds but not the hold of
+  // the shared mutex itself, which stays the parent thread's.
+  const int generation = ForkGeneration();
+  if (generation == generation_) return;
+  generation_ = generation;
+  holdCount_ = 0;
+  borrowed_ = false;
+}
+
+bool NamedMutex::AcquireShared(bool wait) {
+  MapSharedArea();
+  borrowed_ = false;
   // Without a lock file (an unwritable lock folder, or something other than a
   // regular file at its name) the mutex still orders the threads of this
   // process; other processes cannot be excluded.
-  if (fd_ < 0) return true;
-  for (;;) {
-    if (flock(fd_, wait ? LOCK_EX : (LOCK_EX | LOCK_NB)) == 0) return true;
-    if (errno == EINTR) continue;
-    if (errno == EWOULDBLOCK) return false;
-    return wait;  // an unexpected failure: fall back to ordering this process only
-
+  if (area_ == nullptr) return true;
+  const int rc = wait ? pthread_mutex_lock(&area_->mutex) : pthread_mutex_trylock(&area_->mutex);
+  switch (rc) {
+    case 0:
+      return true;
+    case EOWNERDEAD:
+      // The holder died inside its work: take the mutex on and tell users.
+      area_->holderDeaths.fetch_add(1, std::memory_order_relaxed);
+      pthread_mutex_consistent(&area_->mutex);
+      return true;
+    case EBUSY:
+      return false;
+    case EDEADLK:
+      // This thread holds it already, through another object on the same file.
+      borrowed_ = true;
+      return true;
+    default:
+      // Unusable (never made consistent): fall back to ordering this process.
+      borrowed_ = true;
+      return wait;
   }
 }
 
 void NamedMutex::Lock() {
   threads_.lock();
-  if (holdCount_ == 0) AcquireFileLock(/*wait=*/true);
+  ForgetHoldsOfParent();
+  if (holdCount_ == 0) AcquireShared(/*wait=*/true);
   ++holdCount_;
 }
 
 bool NamedMutex::TryLock() {
   if (!threads_.try_lock()) return false;
-  if (holdCount_ == 0 && !AcquireFileLock(/*wait=*/false)) {
+  ForgetHoldsOfParent();
+  if (holdCount_ == 0 && !AcquireShared(/*wait=*/false)) {
     threads_.unlock();
     return false;
   }
@@ -125,8 +215,32 @@ bool NamedMutex::TryLock() {
 }
 
 void NamedMutex::Unlock() {
-  if (--holdCount_ == 0 && fd_ >= 0) flock(fd_, LOCK_UN);
+  if (--holdCount_ == 0 && area_ != nullptr && !borrowed_) pthread_mutex_unlock(&area_->mutex);
   threads_.unlock();
+}
+
+std::atomic<uint64_t>* NamedMutex::sharedCounters() {
+  MapSharedArea();
+  return area_ == nullptr ? nullptr : area_->counters;
+}
+
+uint64_t NamedMutex::holderDeaths() {
+  MapSharedArea();
+  return area_ == nullptr ? 0 : area_->holderDeaths.load(std::memory_order_relaxed);
+}
+
+bool LockFileIsFree(const std::string& path) {
+  NamedMutex::SharedArea* area = MapLockFile(path);
+  if (area == nullptr) return false;
+  int rc = pthread_mutex_trylock(&area->mutex);
+  if (rc == EOWNERDEAD) {
+    area->holderDeaths.fetch_add(1, std::memory_order_relaxed);
+    pthread_mutex_consistent(&area->mutex);
+    rc = 0;
+  }
+  if (rc == 0) pthread_mutex_unlock(&area->mutex);
+  munmap(area, sizeof(NamedMutex::SharedArea));
+  return rc == 0;
 }
 
 std::string LockFolder() {

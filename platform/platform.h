@@ -2,17 +2,29 @@
 // system directly: machine-wide named mutexes, the program's own folder and the
 // millisecond tick count.
 //
-// Named mutexes are advisory flock() locks on "<name>.lock" in the lock folder
-// ($TRK_LOCK_DIR, else /tmp). A lock file is opened without following links
-// and must be a regular file: a link, FIFO or device planted at its name is
-// refused, and the mutex then orders only the threads of this process (as in
-// a lock folder it cannot write). Services should set TRK_LOCK_DIR to a folder
-// only their own users can write, such as one under /run. They are reentrant within a process (a thread that
-// holds one may take it again; the hold is counted), wait without limit, and are
-// released by the kernel when the process dies, so a crash never leaves the
-// machine locked. Within a process every name maps to one shared object.
+// A named mutex is a process-shared robust mutex that lives, with a small table
+// of shared counters, in the lock file "<name>.lock" of the lock folder
+// ($TRK_LOCK_DIR, else /tmp), mapped into every process that uses the name.
+// Taking and releasing it costs no system call while nobody else wants it. A
+// holder that dies is noticed by the next taker, which takes the mutex on and
+// counts the death in holderDeaths(), so a crash never leaves the machine
+// locked and users of the counters learn that a change may have been cut short.
+// The lock file is made once, under flock(), by its first user (mode 0666, so
+// that every user of the machine can map it). It is opened without following
+// links and must be a regular file: a link, FIFO or device planted at its name
+// is refused, and the mutex then orders only the threads of this process (as
+// in a lock folder it cannot write); it then has no shared counters. Services
+// should set TRK_LOCK_DIR to a folder only their own users can write, such as
+// one under /run. Named mutexes are reentrant within a process (a thread that
+// holds one may take it again; the hold is counted), wait without limit, and a
+// forked child waits for its parent like any other process. Within a process
+// every name maps to one shared object; a second object on the same lock file
+// in one process (a copy of this layer linked into a shared library) that is
+// asked for the mutex by the thread already holding it through the first goes
+// on without waiting, instead of waiting for itself.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -38,16 +50,29 @@ class NamedMutex {
 
   const std::string& name() const { return name_; }
 
+  // Counters shared by every process that uses this name, all 0 when the lock
+  // file is first made; holders may change them while they hold the mutex.
+  // Null when the mutex orders only this process.
+  static constexpr size_t kSharedCounterCount = 1024;
+  std::atomic<uint64_t>* sharedCounters();
+  // How often a holder died holding the mutex (0 when it is not shared).
+  uint64_t holderDeaths();
+
+  struct SharedArea;
+
  private:
   explicit NamedMutex(std::string name);
-  bool AcquireFileLock(bool wait);
-  void EnsureLockFileOpen();
+  bool AcquireShared(bool wait);
+  void MapSharedArea();
+  void ForgetHoldsOfParent();
 
   std::string name_;
   std::recursive_mutex threads_;  // orders the threads of this process
   int holdCount_ = 0;             // nested holds of the owning thread
-  int fd_ = -1;                   // the lock file, opened in fork generation ownerGeneration_
-  int ownerGeneration_ = 0;
+  bool borrowed_ = false;         // the shared mutex was this thread's through another object
+  bool mapped_ = false;           // MapSharedArea ran
+  SharedArea* area_ = nullptr;    // the mapped lock file, null when it cannot be used
+  int generation_ = 0;            // the fork generation holdCount_ belongs to
 };
 
 // RAII hold of a named mutex.
@@ -61,6 +86,11 @@ class NamedMutexLock {
  private:
   NamedMutex& mutex_;
 };
+
+// Takes and at once releases the mutex of the lock file at `path`, apart from
+// this process's own named mutexes (whose lock folder was fixed at their first
+// use): whether nobody held it. For watching another program from outside.
+bool LockFileIsFree(const std::string& path);
 
 // The folder that holds the lock files: $TRK_LOCK_DIR or /tmp, ending in '/'.
 std::string LockFolder();

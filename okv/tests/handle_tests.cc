@@ -158,13 +158,12 @@ TEST_F(HandleTest, VersionAndSessions) {
 
 TEST(HandleTable, FullOnlyWhenNoEntryIsFreeAndTheTableCannotGrow) {
   HandleTable table;
-  HandleEntry entry;
-  for (size_t i = 0; i < HandleTable::kMaxEntries; ++i) ASSERT_EQ(table.Add(entry), i + 1);
+  for (size_t i = 0; i < HandleTable::kMaxEntries; ++i) ASSERT_EQ(table.Add(HandleEntry{}), i + 1);
   EXPECT_TRUE(table.Full());
   table.Remove(100);
   EXPECT_FALSE(table.Full());
   EXPECT_EQ(table.Find(100), nullptr);
-  EXPECT_EQ(table.Add(entry), 100);
+  EXPECT_EQ(table.Add(HandleEntry{}), 100);
   EXPECT_TRUE(table.Full());
   EXPECT_NE(table.Find(65535), nullptr);
 }

@@ -1,16 +1,18 @@
-#include "platform/platform.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "platform/platform.h"
 
 namespace trk::platform {
 namespace {
@@ -63,6 +65,57 @@ TEST_F(PlatformTest, NamedMutexIsReleasedWhenItsHolderDies) {
   NamedMutex& mutex = NamedMutex::ForName("DeathTest");
   ASSERT_TRUE(mutex.TryLock());
   mutex.Unlock();
+}
+
+TEST_F(PlatformTest, NamedMutexKilledHolderIsCountedAndItsCountersStay) {
+  // A child takes the mutex, bumps a shared counter and is killed while it
+  // holds the mutex: the next taker goes on and learns of the death.
+  NamedMutex& mutex = NamedMutex::ForName("KilledTest");
+  std::atomic<uint64_t>* counters = mutex.sharedCounters();
+  ASSERT_NE(counters, nullptr);
+  const uint64_t deathsBefore = mutex.holderDeaths();
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    NamedMutex& own = NamedMutex::ForName("KilledTest");
+    own.Lock();
+    own.sharedCounters()[7].fetch_add(5);
+    (void)!write(ready[1], "x", 1);
+    pause();
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  EXPECT_FALSE(mutex.TryLock()) << "the child holds it";
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  mutex.Lock();
+  EXPECT_EQ(mutex.holderDeaths(), deathsBefore + 1);
+  EXPECT_EQ(counters[7].load(), 5u);
+  mutex.Unlock();
+  close(ready[0]);
+  close(ready[1]);
+  // A later holder that releases normally is no death.
+  EXPECT_EQ(InChild([] {
+              NamedMutex::ForName("KilledTest").Lock();
+              NamedMutex::ForName("KilledTest").Unlock();
+              return 0;
+            }),
+            0);
+  EXPECT_EQ(mutex.holderDeaths(), deathsBefore + 1);
+}
+
+TEST_F(PlatformTest, NamedMutexMakesAnOldEmptyLockFileUsable) {
+  // Lock files of earlier versions are empty: the first user makes the mutex in
+  // them.
+  { std::ofstream(dir_ / "OldFile.lock"); }
+  NamedMutex& mutex = NamedMutex::ForName("OldFile");
+  mutex.Lock();
+  ASSERT_NE(mutex.sharedCounters(), nullptr);
+  EXPECT_EQ(InChild([] { return NamedMutex::ForName("OldFile").TryLock() ? 1 : 0; }), 0);
+  mutex.Unlock();
+  EXPECT_EQ(InChild([] { return NamedMutex::ForName("OldFile").TryLock() ? 1 : 0; }), 1);
 }
 
 TEST_F(PlatformTest, NamedMutexRefusesWhatIsPlantedAtItsLockFileName) {

@@ -15,9 +15,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -291,16 +289,14 @@ class ProcessTest : public ProgramTest {
   }
 
   // Whether no run holds the conversion lock (any more). The lock file is
-  // taken directly: the test's own engine and conversion locks may still be
-  // bound to the lock folder of an earlier test, and the test takes no engine
-  // call while a program may be converting.
+  // probed by its path: the test's own engine and conversion locks may still
+  // be bound to the lock folder of an earlier test, and the test takes no
+  // engine call while a program may be converting.
   static ::testing::AssertionResult RunLockFree() {
     const std::string lockFile = platform::LockFolder() + "ProcessControl.lock";
-    const int fd = open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return ::testing::AssertionFailure() << "no lock file " << lockFile;
-    const bool free = Eventually([fd] { return flock(fd, LOCK_EX | LOCK_NB) == 0; });
-    close(fd);
-    if (!free) return ::testing::AssertionFailure() << "the run did not end";
+    if (!Eventually([&] { return platform::LockFileIsFree(lockFile); })) {
+      return ::testing::AssertionFailure() << "the run did not end";
+    }
     return ::testing::AssertionSuccess();
   }
 
