@@ -1,11 +1,12 @@
-// The dispatch layout tables against the record layouts and the documented
-// field numbers (docs/file-formats.md, "Dispatch text file").
+// The line layout tables against the record layouts and the documented field
+// numbers (docs/file-formats.md, "Dispatch text file").
 #include <gtest/gtest.h>
 
 #include <cstddef>
 
 #include "schema/records.h"
 #include "tqload/dispatch_layouts.h"
+#include "tqload/setup_layouts.h"
 
 namespace trk::tqload {
 namespace {
@@ -15,27 +16,42 @@ size_t RecordSize(WorkingRecord record) {
     case WorkingRecord::Dispatch: return sizeof(schema::DispatchRecord);
     case WorkingRecord::Tank: return sizeof(schema::TankRecord);
     case WorkingRecord::Customer: return sizeof(schema::CustomerRecord);
+    case WorkingRecord::Product: return sizeof(schema::ProductRecord);
+    case WorkingRecord::VolumeDiscount: return sizeof(schema::VolumeDiscountRecord);
+    case WorkingRecord::CashDiscount: return sizeof(schema::CashDiscountRecord);
+    case WorkingRecord::Tax: return sizeof(schema::TaxRecord);
+    case WorkingRecord::TaxOnTaxValues: return sizeof(TaxOnTaxValues);
+    case WorkingRecord::MiscTransaction: return sizeof(schema::MiscTranRecord);
     case WorkingRecord::None: break;
   }
   return 0;
 }
 
-void ExpectRowFitsItsRecord(const DispatchLayout& layout, const FieldRow& row) {
-  SCOPED_TRACE(std::string(layout.name));
+void ExpectRowFitsItsRecord(std::string_view layout, const FieldRow& row) {
+  SCOPED_TRACE(std::string(layout));
   EXPECT_GE(row.count, 1);
   switch (row.kind) {
     case FieldKind::Text:
-    case FieldKind::TaxCode:
+    case FieldKind::RequiredText:
       ASSERT_NE(row.target.record, WorkingRecord::None);
       EXPECT_LE(row.target.offset + row.target.size, RecordSize(row.target.record));
       EXPECT_LT(row.limit, row.target.size) << "room for the terminating NUL";
       EXPECT_NE(row.problem, Msg::Count);
       break;
     case FieldKind::Amount:
+    case FieldKind::OptionalAmount:
     case FieldKind::AmountWithZeroNinthTax:
       ASSERT_NE(row.target.record, WorkingRecord::None);
       EXPECT_LE(row.target.offset + row.count * sizeof(double), RecordSize(row.target.record));
       EXPECT_LT(row.minimum, row.maximum);
+      EXPECT_NE(row.empty, Msg::Count);
+      EXPECT_NE(row.problem, Msg::Count);
+      break;
+    case FieldKind::SmallWhole:
+    case FieldKind::Days:
+      ASSERT_NE(row.target.record, WorkingRecord::None);
+      EXPECT_EQ(row.target.size, row.kind == FieldKind::Days ? 2u : 1u);
+      EXPECT_LE(row.target.offset + row.count * row.target.size, RecordSize(row.target.record));
       EXPECT_NE(row.empty, Msg::Count);
       EXPECT_NE(row.problem, Msg::Count);
       break;
@@ -54,8 +70,12 @@ void ExpectRowFitsItsRecord(const DispatchLayout& layout, const FieldRow& row) {
 
 TEST(DispatchLayoutTest, EveryTargetLiesInsideItsRecordWithRoomForItsText) {
   for (const DispatchLayout* layout : {&StandardLayout(), &RidgewayLayout(), &CorlanLayout(), &HaldenPryceLayout()}) {
-    for (const FieldRow& row : layout->fields) ExpectRowFitsItsRecord(*layout, row);
-    ExpectRowFitsItsRecord(*layout, layout->endOfRecord);
+    for (const FieldRow& row : layout->fields) ExpectRowFitsItsRecord(layout->name, row);
+    ExpectRowFitsItsRecord(layout->name, layout->endOfRecord);
+  }
+  for (const SetupLayout* layout : {&BasePriceLayout(), &DiscountScheduleLayout(), &TaxLayout(), &TaxOnTaxLayout(),
+                                    &MiscTransactionLayout()}) {
+    for (const FieldRow& row : layout->fields) ExpectRowFitsItsRecord(layout->name, row);
   }
 }
 
@@ -84,7 +104,7 @@ TEST(DispatchLayoutTest, FieldNumbersAndTargetsAreTheDocumentedOnes) {
       {StandardLayout, kPlain | kBeginningBalance, 21, FieldKind::BeginningBalance, WorkingRecord::None, 0},
       {StandardLayout, kPlain | kBeginningBalance | kComplianceCharge, 22, FieldKind::Text, WorkingRecord::Tank, 68},
       {StandardLayout, kPlain | kBeginningBalance | kComplianceCharge, 25, FieldKind::Name, WorkingRecord::None, 0},
-      {StandardLayout, kImportTaxes | kNoFeaturePrice | kNotTorvane | kMiscellaneousCharge, 9, FieldKind::TaxCode,
+      {StandardLayout, kImportTaxes | kNoFeaturePrice | kNotTorvane | kMiscellaneousCharge, 9, FieldKind::RequiredText,
        WorkingRecord::Dispatch, 81},
       {StandardLayout, kImportTaxes | kNoFeaturePrice | kNotTorvane | kMiscellaneousCharge, 12, FieldKind::Amount,
        WorkingRecord::Tank, 60},
