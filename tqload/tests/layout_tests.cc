@@ -1,5 +1,7 @@
-// The line layout tables against the record layouts and the documented field
-// numbers (docs/file-formats.md, "Dispatch text file").
+// The line layout tables against the record layouts, and the documented field
+// numbers of the gate combinations the document states in prose
+// (docs/file-formats.md, "Dispatch text file"; its tables are read by
+// layout_doc_tests.cc).
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -92,12 +94,14 @@ struct DocumentedField {
   uint16_t offset;       // the byte offset the record layout documents
 };
 
+// The field numbers under other gates than the ones layout_doc_tests.cc reads the
+// document's tables with (which the document gives in prose), and the kinds of
+// fields without a target.
 TEST(DispatchLayoutTest, FieldNumbersAndTargetsAreTheDocumentedOnes) {
   const DocumentedField cases[] = {
       {StandardLayout, kPlain, 4, FieldKind::AccessNumber, WorkingRecord::None, 0},
       {StandardLayout, kPlain, 9, FieldKind::TaxValues, WorkingRecord::None, 0},
       {StandardLayout, kPlain, 17, FieldKind::TaxValues, WorkingRecord::None, 0},
-      {StandardLayout, kPlain, 18, FieldKind::Text, WorkingRecord::Tank, 116},
       {StandardLayout, kPlain, 20, FieldKind::Amount, WorkingRecord::Tank, 60},
       {StandardLayout, kPlain | kExpandedMiscellaneous, 20, FieldKind::Text, WorkingRecord::Tank, 68},
       {StandardLayout, kPlain, 21, FieldKind::Text, WorkingRecord::Tank, 86},
@@ -114,22 +118,9 @@ TEST(DispatchLayoutTest, FieldNumbersAndTargetsAreTheDocumentedOnes) {
        FieldKind::SearchName, WorkingRecord::None, 0},
       {StandardLayout, kPlain, 28, FieldKind::DirectionsMore, WorkingRecord::None, 0},
       {StandardLayout, kPlain | kFormat1Line, 29, FieldKind::DirectionsMore, WorkingRecord::None, 0},
-      {RidgewayLayout, kPlain, 8, FieldKind::Amount, WorkingRecord::Tank, 48},
       {RidgewayLayout, kPlain, 11, FieldKind::TaxValuesAfterZeroFirst, WorkingRecord::None, 0},
-      {RidgewayLayout, kPlain, 23, FieldKind::Amount, WorkingRecord::Dispatch, 122},
-      {RidgewayLayout, kPlain, 32, FieldKind::Text, WorkingRecord::Customer, 480},
-      {RidgewayLayout, kPlain, 33, FieldKind::Text, WorkingRecord::Customer, 505},
       {RidgewayLayout, kPlain, 36, FieldKind::PermitsAndLocation, WorkingRecord::None, 0},
-      {CorlanLayout, kPlain, 19, FieldKind::Amount, WorkingRecord::Dispatch, 90},
-      {CorlanLayout, kPlain, 20, FieldKind::Text, WorkingRecord::Tank, 68},
-      {CorlanLayout, kPlain, 21, FieldKind::Text, WorkingRecord::Tank, 125},
-      {CorlanLayout, kPlain, 26, FieldKind::Text, WorkingRecord::Tank, 175},
-      {HaldenPryceLayout, kPlain, 20, FieldKind::Amount, WorkingRecord::Dispatch, 90},
-      {HaldenPryceLayout, kPlain, 21, FieldKind::Amount, WorkingRecord::Dispatch, 98},
-      {HaldenPryceLayout, kPlain, 26, FieldKind::Text, WorkingRecord::Customer, 480},
       {HaldenPryceLayout, kPlain, 31, FieldKind::DirectionsMore, WorkingRecord::None, 0},
-      {HaldenPryceLayout, kPlain, 32, FieldKind::Text, WorkingRecord::Customer, 505},
-      {HaldenPryceLayout, kPlain, 33, FieldKind::Text, WorkingRecord::Tank, 86},
   };
   for (const DocumentedField& c : cases) {
     const DispatchLayout& layout = c.layout();
@@ -158,9 +149,6 @@ TEST(DispatchLayoutTest, FieldsPastTheLastRowAreTooMany) {
       {StandardLayout, kPlain | kFormat1Line, 31},
       {StandardLayout, kPlain | kBeginningBalance | kComplianceCharge, 31},
       {StandardLayout, kImportTaxes | kNoFeaturePrice | kNotTorvane | kMiscellaneousCharge, 21},
-      {RidgewayLayout, kPlain, 37},
-      {CorlanLayout, kPlain, 27},
-      {HaldenPryceLayout, kPlain, 34},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.layout().name) + " " + std::to_string(c.firstTooMany));
