@@ -47,7 +47,7 @@ class Conversion final : public FieldConsumer {
   void OnField(const RawField& raw) override;
   void OnLineReset() override;
 
-  RunContext& Run() { return run_; }
+  RunContext& Context() { return run_; }
 
  private:
   void HandleRecordTypeField(const RawField& raw);

@@ -90,7 +90,7 @@ uint8_t RunConversion(const TQLoadOptions& options, TQLoadMessageFn sink, TQLoad
         if (sink) sink(context, std::string(message).c_str());
       },
       std::move(report));
-  RunContext& run = conversion.Run();
+  RunContext& run = conversion.Context();
 
   conversion.ReadOfficeConfiguration();
   std::string source;
