@@ -54,8 +54,8 @@ class SourceFeeder {
       if (got == 0) break;
       size_t offset = 0;
       while (offset < got) {
-        const size_t slice = run_.Reports() ? static_cast<size_t>(std::min<uint64_t>(got - offset, steps.step - consumed % steps.step))
-                                       : got - offset;
+        const uint64_t toStep = steps.step - consumed % steps.step;
+        const size_t slice = run_.Reports() ? static_cast<size_t>(std::min<uint64_t>(got - offset, toStep)) : got - offset;
         reader_.Feed(std::string_view(buffer + offset, slice));
         offset += slice;
         consumed += slice;

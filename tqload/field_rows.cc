@@ -100,7 +100,9 @@ const FieldRow* FindFieldRow(std::span<const FieldRow> rows, uint16_t openGates,
 }
 
 uint8_t ConvertValueField(const FieldRow& row, uint32_t index, std::string_view text, char* target, RunContext& run) {
-  if (row.kind == FieldKind::Text || row.kind == FieldKind::RequiredText) return ConvertTextField(row, text, target, run);
+  if (row.kind == FieldKind::Text || row.kind == FieldKind::RequiredText) {
+    return ConvertTextField(row, text, target, run);
+  }
   char* const bytes = target + index * WidthOf(row.kind);
   if (text.empty()) {
     run.Log(row.empty);

@@ -124,7 +124,9 @@ struct FieldRow {
   uint8_t count = 1;
   uint16_t gate = kAlways;
   Target target{};
-  uint8_t limit = 0;     // text kinds: at most this many characters; tax kinds: the first position
+  // Text kinds: at most this many characters; tax kinds: the first position;
+  // setup kinds: the level, cash code or new tax type their family reads from it.
+  uint8_t limit = 0;
   double minimum = 0;    // number kinds
   double maximum = 0;
   Msg empty = Msg::Count;

@@ -36,7 +36,11 @@ constexpr FieldRow kBasePriceFields[] = {
      .thenFailure = Msg::ProductUpdateFailed,
      .whenEmpty = Fallback::Keep,
      .whenRefused = Fallback::Keep},
-    {.kind = FieldKind::TaxValues, .count = 9, .limit = 1, .then = Then::StoreWhenOk, .thenFailure = Msg::ProductUpdateFailed},
+    {.kind = FieldKind::TaxValues,
+     .count = 9,
+     .limit = 1,
+     .then = Then::StoreWhenOk,
+     .thenFailure = Msg::ProductUpdateFailed},
 };
 
 // The three levels of the volume discount with the per-unit discount of each,
@@ -181,7 +185,11 @@ constexpr FieldRow kMiscTransactionFields[] = {
      .problem = Msg::MiscUnitPriceProblem,
      .whenEmpty = Fallback::Keep,
      .whenRefused = Fallback::Minimum},
-    {.kind = FieldKind::TaxValues, .count = 9, .limit = 1, .then = Then::StoreAlways, .thenFailure = Msg::MiscUpdateFailed},
+    {.kind = FieldKind::TaxValues,
+     .count = 9,
+     .limit = 1,
+     .then = Then::StoreAlways,
+     .thenFailure = Msg::MiscUpdateFailed},
 };
 
 constexpr SetupLayout kBasePrice{"base price", kBasePriceFields, WorkingRecord::Product, Msg::BasePriceTooMany,

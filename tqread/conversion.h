@@ -145,7 +145,8 @@ class ConversionRun {
     std::string_view time{};
   };
   // The one writer of each charge line; a payment fills the payment columns.
-  void WriteSaleChargeLine(std::string& text, const SaleChargeLine& fields, const schema::ReceivedPaymentRecord* payment);
+  void WriteSaleChargeLine(std::string& text, const SaleChargeLine& fields,
+                           const schema::ReceivedPaymentRecord* payment);
   void WriteExpandedChargeLine(std::string& text, const ExpandedChargeLine& fields,
                                const schema::ReceivedPaymentRecord* payment);
   void AppendDeliveryLine(std::string& text, const schema::TankDeliveryRecord& tank,

@@ -122,7 +122,8 @@ TEST_F(ValueFieldTest, TextsAreCutNeverAndOptionalOnesMayBeBlank) {
     char text[9];
     char after;
   };
-  const FieldRow optional{.kind = FieldKind::Text, .target = {WorkingRecord::Tank, 0, 9}, .limit = 8, .problem = kProblem};
+  const FieldRow optional{
+      .kind = FieldKind::Text, .target = {WorkingRecord::Tank, 0, 9}, .limit = 8, .problem = kProblem};
   FieldRow required = optional;
   required.kind = FieldKind::RequiredText;
   required.empty = kEmpty;

@@ -92,8 +92,8 @@ RecordLayouts ReadRecordLayouts(const std::vector<std::string>& lines) {
     if (line.rfind("### ", 0) == 0) {
       const size_t open = line.find("(`");
       const size_t dot = line.find(".zdb`");
-      record = open != std::string::npos && dot != std::string::npos && dot > open ? line.substr(open + 2, dot - open - 2)
-                                                                                    : std::string();
+      const bool named = open != std::string::npos && dot != std::string::npos && dot > open;
+      record = named ? line.substr(open + 2, dot - open - 2) : std::string();
       continue;
     }
     const std::vector<std::string> cells = Cells(line);
