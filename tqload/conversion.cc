@@ -1,5 +1,5 @@
-// The line level of the conversion: record types, field counts, and handing each
-// field to the handler of its record type.
+// The line level of the conversion: record types, field counts, and routing each
+// field to the family of its record type.
 #include "tqload/conversion.h"
 
 #include "schema/config_values.h"
@@ -17,29 +17,14 @@ constexpr uint8_t kMinTaxCodeFields = 2;
 
 }  // namespace
 
-Conversion::Conversion(schema::Catalogue& catalogue, Variant variant, Sink sink)
-    : catalogue_(catalogue), variant_(variant), sink_(std::move(sink)) {}
-
-void Conversion::Emit(const std::string& message, bool present) {
-  if (!present || !sink_) return;
-  if (variant_ == Variant::Console) {
-    sink_(message);
-    return;
-  }
-  // A list box shows one line per entry.
-  size_t start = 0;
-  for (size_t end; (end = message.find('\n', start)) != std::string::npos; start = end + 1) {
-    sink_(std::string_view(message).substr(start, end - start));
-  }
-  sink_(std::string_view(message).substr(start));
-}
-
-uint8_t Conversion::RewriteConfig() { return OKVUpdateRec(Handle(FileIndex::Config), &config_); }
+Conversion::Conversion(schema::Catalogue& catalogue, Variant variant, RunContext::Sink sink,
+                       RunContext::Progress progress)
+    : run_(catalogue, variant, std::move(sink), std::move(progress)) {}
 
 void Conversion::OnLineReset() { recordType_ = 0; }
 
 void Conversion::OnField(const RawField& raw) {
-  line_ = raw.line;
+  run_.line = raw.line;
   switch (raw.number) {
     case 1:
       HandleRecordTypeField(raw);
@@ -60,33 +45,33 @@ void Conversion::OnField(const RawField& raw) {
     field.endOfRecord = true;
   }
   if (raw.overflowed) {
-    Log(Msg::FieldContents, raw.text, line_, static_cast<int>(field.number), kOutOfRange);
+    run_.Log(Msg::FieldContents, raw.text, run_.line, static_cast<int>(field.number), kOutOfRange);
     // The line's records are still finished on its last field, without the refused text.
     if (!field.endOfRecord) return;
     field.text = {};
   }
-  const uint8_t rc = HandleRecordField(field);
-  if (rc != kFieldOk) Log(Msg::FieldContents, field.text, line_, static_cast<int>(field.number), rc);
+  const uint8_t rc = RouteField(field);
+  if (rc != kFieldOk) run_.Log(Msg::FieldContents, field.text, run_.line, static_cast<int>(field.number), rc);
 }
 
 void Conversion::HandleRecordTypeField(const RawField& raw) {
   if (raw.text.empty()) {
-    SetErrorFlag();
-    Log(Msg::NoRecordType, line_);
+    run_.SetErrorFlag();
+    run_.Log(Msg::NoRecordType, run_.line);
     return;
   }
   long long value = 0;
   uint8_t rc = raw.overflowed ? kOutOfRange : ConvertInteger(raw.text, value);
   if (rc == kFieldOk && (value < 1 || value > schema::kMaxTextRecord)) rc = kOutOfRange;
   if (rc != kFieldOk) {
-    Log(Msg::RecordTypeProblem, line_, raw.text, rc);
-    SetErrorFlag();
+    run_.Log(Msg::RecordTypeProblem, run_.line, raw.text, rc);
+    run_.SetErrorFlag();
     return;
   }
   recordType_ = static_cast<uint8_t>(value);
   // The dispatch record format follows the kind of dispatch lines the file carries.
   using schema::RecordFormat;
-  const RecordFormat format = schema::RecordFormatOf(config_);
+  const RecordFormat format = schema::RecordFormatOf(run_.config);
   if (schema::InDispatchFamily(recordType_, TextRecord::NetPresetDispatch) && format == RecordFormat::Format1) {
     SetDispatchRecordFormat(RecordFormat::Format2);
   }
@@ -96,35 +81,35 @@ void Conversion::HandleRecordTypeField(const RawField& raw) {
 }
 
 void Conversion::SetDispatchRecordFormat(schema::RecordFormat format) {
-  config_.dispatchRecordFormat = static_cast<uint8_t>(format);
-  const uint8_t rc = RewriteConfig();
+  run_.config.dispatchRecordFormat = static_cast<uint8_t>(format);
+  const uint8_t rc = run_.RewriteConfig();
   if (rc != OKV_SUCCESS) {
-    Log(Msg::RecordFormatUpdateFailed, schema::FileNameOf(FileIndex::Config), rc);
-    SetErrorFlag();
+    run_.Log(Msg::RecordFormatUpdateFailed, schema::FileNameOf(FileIndex::Config), rc);
+    run_.SetErrorFlag();
   }
 }
 
 void Conversion::HandleNumericCountField(const RawField& raw) {
   if (raw.text.empty()) {
-    Log(Msg::NumericCountEmpty, line_);
-    SetErrorFlag();
+    run_.Log(Msg::NumericCountEmpty, run_.line);
+    run_.SetErrorFlag();
     return;
   }
   long long value = 0;
   uint8_t rc = raw.overflowed ? kOutOfRange : ConvertInteger(raw.text, value);
   if (rc == kFieldOk && (value < 0 || value > kMaxNumericFields)) rc = kOutOfRange;
   if (rc != kFieldOk) {
-    Log(Msg::NumericCountProblem, line_, raw.text, rc);
-    SetErrorFlag();
+    run_.Log(Msg::NumericCountProblem, run_.line, raw.text, rc);
+    run_.SetErrorFlag();
   }
 }
 
 void Conversion::HandleAlphaCountField(const RawField& raw) {
   const bool taxCodeLine = recordType_ == CodeOf(TextRecord::TaxCode);
-  if (taxCodeLine) announcedTaxCodeFields_ = 0;
+  if (taxCodeLine) taxes_.AnnounceReferences(0);
   if (raw.text.empty()) {
-    Log(Msg::AlphaCountEmpty, line_);
-    SetErrorFlag();
+    run_.Log(Msg::AlphaCountEmpty, run_.line);
+    run_.SetErrorFlag();
     return;
   }
   const long long minimum = taxCodeLine ? kMinTaxCodeFields : 0;
@@ -133,71 +118,64 @@ void Conversion::HandleAlphaCountField(const RawField& raw) {
   if (rc == kFieldOk && (value < minimum || value > kMaxAlphaFields)) rc = kOutOfRange;
   if (rc != kFieldOk) {
     if (taxCodeLine) {
-      Log(Msg::TaxFieldCountInvalid, line_, raw.text, schema::FileNameOf(FileIndex::TaxCode), rc);
+      run_.Log(Msg::TaxFieldCountInvalid, run_.line, raw.text, schema::FileNameOf(FileIndex::TaxCode), rc);
     } else {
-      Log(Msg::AlphaCountProblem, line_, raw.text, rc);
+      run_.Log(Msg::AlphaCountProblem, run_.line, raw.text, rc);
     }
-    SetErrorFlag();
+    run_.SetErrorFlag();
     return;
   }
-  if (taxCodeLine) announcedTaxCodeFields_ = static_cast<uint32_t>(value);
+  if (taxCodeLine) taxes_.AnnounceReferences(static_cast<uint32_t>(value));
 }
 
 void Conversion::EnsureImportTaxStructure() {
-  if (config_.taxStructure == schema::kImportTaxStructures) return;
-  config_.taxStructure = schema::kImportTaxStructures;
-  const uint8_t rc = RewriteConfig();
-  if (rc != OKV_SUCCESS) Log(Msg::TaxStructureUpdateFailed, schema::FileNameOf(FileIndex::Config), rc);
+  if (run_.config.taxStructure == schema::kImportTaxStructures) return;
+  run_.config.taxStructure = schema::kImportTaxStructures;
+  const uint8_t rc = run_.RewriteConfig();
+  if (rc != OKV_SUCCESS) run_.Log(Msg::TaxStructureUpdateFailed, schema::FileNameOf(FileIndex::Config), rc);
 }
 
-uint8_t Conversion::HandleRecordField(const Field& field) {
+uint8_t Conversion::RouteField(const Field& field) {
   const uint8_t type = field.recordType;
   if (schema::IsCompletedDeliveryLine(type)) {
-    Log(Msg::CompletedDeliveryRecord, line_);
-    SetErrorFlag();
+    run_.Log(Msg::CompletedDeliveryRecord, run_.line);
+    run_.SetErrorFlag();
     return kFieldOk;
   }
   if (schema::IsFeatureDispatchLine(type)) {
-    if (config_.customFeature == schema::kFeatureRidgeway) return HandleDispatchField(RidgewayLayout(), field);
-    if (config_.customFeature == schema::kFeatureCorlan) return HandleDispatchField(CorlanLayout(), field);
-    return HandleDispatchField(StandardLayout(), field);
+    if (run_.config.customFeature == schema::kFeatureRidgeway) return dispatch_.HandleField(RidgewayLayout(), field);
+    if (run_.config.customFeature == schema::kFeatureCorlan) return dispatch_.HandleField(CorlanLayout(), field);
+    return dispatch_.HandleField(StandardLayout(), field);
   }
   if (schema::InDispatchFamily(type, TextRecord::HaldenPryceNetPresetDispatch)) {
-    return HandleDispatchField(HaldenPryceLayout(), field);
+    return dispatch_.HandleField(HaldenPryceLayout(), field);
   }
   switch (static_cast<TextRecord>(type)) {
     case TextRecord::Totalizer:
-      return HandleTotalizerLine(field);
+      return misc_.HandleTotalizerField(field);
     case TextRecord::BasePrice:
-      return HandleBasePriceLine(field);
+      return basePrices_.HandleField(field);
     case TextRecord::DiscountSchedule:
-      return HandleDiscountScheduleLine(field);
+      return discounts_.HandleField(field);
     case TextRecord::TaxWithTaxOnTax:
       EnsureImportTaxStructure();
-      taxOnTaxLineSeen_ = true;
-      return HandleTaxOnTaxLine(field);
+      return taxes_.HandleTaxOnTaxField(field);
     case TextRecord::Tax:
       EnsureImportTaxStructure();
-      return HandleTaxLine(field);
+      return taxes_.HandleTaxField(field);
     case TextRecord::TaxCode:
       EnsureImportTaxStructure();
-      return HandleTaxCodeLine(field);
+      return taxes_.HandleTaxCodeField(field);
     case TextRecord::Accepted15:
     case TextRecord::Accepted18:
       return kFieldOk;
     case TextRecord::MiscTransaction:
-      return HandleMiscTransactionLine(field);
+      return misc_.HandleMiscTransactionField(field);
     default:
-      Log(Msg::UnrecognizedRecordType, type, line_);
-      SetErrorFlag();
+      run_.Log(Msg::UnrecognizedRecordType, type, run_.line);
+      run_.SetErrorFlag();
       return kFieldOk;
   }
-}
-
-void Conversion::CloseLogged(FileIndex index, Msg failure) {
-  if (Handle(index) == 0) return;
-  const uint8_t rc = catalogue_.CloseCatalogueFile(index);
-  if (rc != OKV_SUCCESS) Log(failure, schema::FileNameOf(index), rc);
 }
 
 }  // namespace trk::tqload

@@ -29,7 +29,15 @@ constexpr FieldRow kAccess{.kind = FieldKind::AccessNumber};
 constexpr FieldRow kProduct{.kind = FieldKind::ProductAndTank};
 constexpr FieldRow kReference{.kind = FieldKind::Reference};
 constexpr FieldRow kPreset{.kind = FieldKind::Preset};
-constexpr FieldRow kUnitPrice{.kind = FieldKind::UnitPrice};
+// A refused or missing unit price leaves the lowest price, never 0.
+constexpr FieldRow kUnitPrice{.kind = FieldKind::Amount,
+                              .target = InDispatch(offsetof(DispatchRecord, unitPrice), 8),
+                              .minimum = -kPrice,
+                              .maximum = kPrice,
+                              .empty = Msg::UnitPriceEmpty,
+                              .problem = Msg::UnitPriceProblem,
+                              .whenEmpty = Fallback::Minimum,
+                              .whenRefused = Fallback::Minimum};
 constexpr FieldRow kVolumeEnable{.kind = FieldKind::Text,
                                  .target = InTank(offsetof(TankRecord, volumeDiscountCode),
                                                   sizeof TankRecord::volumeDiscountCode),
@@ -90,7 +98,7 @@ constexpr FieldRow kStandardFields[] = {
      .problem = Msg::DiscountPerUnitProblem,
      .then = Then::WriteDispatchWhenOk,
      .thenFailure = Msg::DispatchCreateFailed},
-    {.kind = FieldKind::TaxCode,
+    {.kind = FieldKind::RequiredText,
      .gate = kImportTaxes,
      .target = InDispatch(offsetof(DispatchRecord, taxCode), sizeof DispatchRecord::taxCode),
      .limit = 8,
@@ -288,21 +296,10 @@ constexpr DispatchLayout kHaldenPryce{"Halden-Pryce",
                                        .then = Then::WriteDispatchAndFinish,
                                        .thenFailure = Msg::HaldenPryceDispatchCreateFailed}};
 
-constexpr uint32_t kFirstDispatchField = 4;
-
 }  // namespace
 
 const FieldRow* FindDispatchRow(const DispatchLayout& layout, uint16_t openGates, uint32_t number, uint32_t& index) {
-  uint32_t first = kFirstDispatchField;
-  for (const FieldRow& row : layout.fields) {
-    if ((row.gate & openGates) != row.gate) continue;
-    if (number >= first && number < first + row.count) {
-      index = number - first;
-      return &row;
-    }
-    first += row.count;
-  }
-  return nullptr;
+  return FindFieldRow(layout.fields, openGates, number, index);
 }
 
 const DispatchLayout& StandardLayout() { return kStandard; }

@@ -1,14 +1,13 @@
-// Dispatch lines: one scheduled delivery per line, written as a Tank, a Dispatch,
-// a Customer and a CustAcct record, in four layouts chosen by the custom feature.
-// The layouts are tables (dispatch_layouts.cc); HandleDispatchField reads them
-// and the field converters below fill the working records.
+// Dispatch lines (see dispatch_lines.h).
+#include "tqload/dispatch_lines.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <initializer_list>
 #include <string>
 
-#include "tqload/conversion.h"
+#include "schema/text_records.h"
 #include "tqlib/tqlib.h"
 
 namespace trk::tqload {
@@ -57,16 +56,16 @@ bool CountDecimals(std::string_view text, unsigned& decimals) {
 
 }  // namespace
 
-uint8_t Conversion::AccessNumberField(std::string_view text, bool dropLeadingZeros) {
-  dispatchInProgress_ = false;
+uint8_t DispatchLines::AccessNumberField(std::string_view text, bool dropLeadingZeros) {
+  lineOpen_ = false;
   if (text.empty()) {
-    Log(Msg::AccessNumberEmpty);
+    run_.Log(Msg::AccessNumberEmpty);
     return kRequiredEmpty;
   }
   std::string_view access = TrimTrailingSpaces(text);
   const uint8_t rc = access.empty() ? kRequiredEmpty : access.size() > kAccessNumberMax ? kOutOfRange : kFieldOk;
   if (rc != kFieldOk) {
-    Log(Msg::AccessNumberProblem, rc);
+    run_.Log(Msg::AccessNumberProblem, rc);
     return rc;
   }
   if (dropLeadingZeros) access.remove_prefix(std::min(access.find_first_not_of('0'), access.size()));
@@ -80,49 +79,22 @@ uint8_t Conversion::AccessNumberField(std::string_view text, bool dropLeadingZer
   customer_ = {};
   SetText(customer_.accessNumber, accessNumber_);
   SetText(customer_.account, accessNumber_);
-  ridgewayPaymentType_ = 0;
+  paymentType_ = 0;
   tankCreated_ = false;
-  dispatchInProgress_ = true;
+  lineOpen_ = true;
   return kFieldOk;
 }
 
-uint8_t Conversion::ReadOrCreateProduct(std::string_view code, schema::ProductRecord& product) {
-  uint8_t rc = catalogue_.OpenOrCreateCatalogueFile(FileIndex::Product);
-  if (rc != OKV_SUCCESS) {
-    Log(Msg::ProductOpenFailed, rc);
-    return rc;
-  }
-  char key[9];
-  SetText(key, code);
-  rc = OKVReadRecEQ(Handle(FileIndex::Product), 0, key, &product);
-  if (rc == OKV_RECORD_NOT_FOUND) {
-    product = {};
-    SetText(product.code, code);
-    SetText(product.description, "Product " + std::string(code));
-    product.auxiliaryOutput1 = 1;
-    product.auxiliaryOutput2 = 2;
-    rc = catalogue_.AddCatalogueRecord(FileIndex::Product, &product);
-    if (rc != OKV_SUCCESS) {
-      Log(Msg::ProductCreateFailed, rc);
-    } else {
-      Log(Msg::ProductCreated, schema::FileNameOf(FileIndex::Product), code);
-    }
-  } else if (rc != OKV_SUCCESS) {
-    Log(Msg::ProductReadFailed, rc);
-  }
-  return rc;
-}
-
-uint8_t Conversion::ProductAndTankField(std::string_view text) {
+uint8_t DispatchLines::ProductAndTankField(std::string_view text) {
   tankCreated_ = false;
   const std::string_view code = TrimTrailingSpaces(text);
   const uint8_t codeRc = code.empty() ? kRequiredEmpty : code.size() > kProductCodeMax ? kOutOfRange : kFieldOk;
   if (codeRc != kFieldOk) {
-    Log(Msg::ProductCodeProblem, codeRc);
+    run_.Log(Msg::ProductCodeProblem, codeRc);
     return OKV_OPEN_ERROR;  // the code this field has always reported
   }
   schema::ProductRecord product{};
-  const uint8_t productRc = ReadOrCreateProduct(code, product);
+  const uint8_t productRc = ReadOrCreateProduct(run_, code, product);
 
   tank_ = {};
   SetText(tank_.cashDiscountCode, "0");
@@ -134,17 +106,17 @@ uint8_t Conversion::ProductAndTankField(std::string_view text) {
   return tankRc != OKV_SUCCESS ? tankRc : productRc;
 }
 
-uint8_t Conversion::AddTankForAccount() {
+uint8_t DispatchLines::AddTankForAccount() {
   // Tanks are numbered 1, 2, ... per account: the lowest number not yet taken.
   uint32_t& last = lastTankNumber_[FoldCase(accessNumber_)];
   uint32_t number = last;
   uint8_t rc = OKV_DUPLICATE_KEY;
   for (uint32_t attempt = 0; rc == OKV_DUPLICATE_KEY && attempt < kTankNumberAttempts; ++attempt) {
     SetText(tank_.tankNumber, std::to_string(++number));
-    rc = catalogue_.AddCatalogueRecord(FileIndex::Tank, &tank_);
+    rc = run_.Catalogue().AddCatalogueRecord(FileIndex::Tank, &tank_);
   }
   if (rc != OKV_SUCCESS) {
-    Log(Msg::TankCreateFailed, rc);
+    run_.Log(Msg::TankCreateFailed, rc);
     return rc;
   }
   last = number;
@@ -153,14 +125,14 @@ uint8_t Conversion::AddTankForAccount() {
   return OKV_SUCCESS;
 }
 
-void Conversion::ReferenceField(std::string_view text) { SetText(dispatch_.reference, text.substr(0, 10)); }
+void DispatchLines::ReferenceField(std::string_view text) { SetText(dispatch_.reference, text.substr(0, 10)); }
 
-uint8_t Conversion::PresetField(const Field& field) {
+uint8_t DispatchLines::PresetField(const Field& field) {
   const uint8_t kind = PresetKindOf(field.recordType);
   dispatch_.presetKind = kind;
   if (field.text.empty()) {
-    Log(Msg::PresetEmpty);
-    dispatchInProgress_ = false;
+    run_.Log(Msg::PresetEmpty);
+    lineOpen_ = false;
     return kRequiredEmpty;
   }
   uint8_t rc = kFieldOk;
@@ -171,7 +143,7 @@ uint8_t Conversion::PresetField(const Field& field) {
     double amount = 0;
     rc = ConvertDouble(field.text, 0, 9999999.99, amount);
     if (rc != kFieldOk) {
-      Log(Msg::PresetProblem, rc);
+      run_.Log(Msg::PresetProblem, rc);
     } else {
       dispatch_.preset.amount = amount;
     }
@@ -181,69 +153,29 @@ uint8_t Conversion::PresetField(const Field& field) {
     uint32_t volume = 0;
     if (!CountDecimals(volumeText, decimals)) {
       rc = kOutOfRange;
-      Log(Msg::PresetFormat, rc);
+      run_.Log(Msg::PresetFormat, rc);
     } else {
       const auto code = static_cast<uint8_t>(decimals == 0 ? 0u : 2 - decimals);
       const double value = DecimalValue(volumeText);
       if (!(value >= 0 && value <= kMaxPresetByCode[code])) {
         rc = kOutOfRange;
-        Log(Msg::PresetRange);
+        run_.Log(Msg::PresetRange);
       } else if (!IsVolume(volumeText.c_str(), code, &volume)) {
         rc = kWrongType;
-        Log(Msg::PresetVolume, rc);
+        run_.Log(Msg::PresetVolume, rc);
       } else {
         dispatch_.preset.quantity.volume = volume;
         dispatch_.preset.quantity.resolution = code;
       }
     }
   }
-  if (rc != kFieldOk) dispatchInProgress_ = false;
+  if (rc != kFieldOk) lineOpen_ = false;
   return rc;
 }
 
-uint8_t Conversion::UnitPriceField(std::string_view text) {
-  constexpr double kFailedPrice = -99.9999;
-  double price = kFailedPrice;
-  uint8_t rc = kRequiredEmpty;
+uint8_t DispatchLines::BeginningBalanceField(std::string_view text) {
   if (text.empty()) {
-    Log(Msg::UnitPriceEmpty);
-  } else {
-    rc = ConvertDouble(text, -99.9999, 99.9999, price);
-    if (rc != kFieldOk) {
-      Log(Msg::UnitPriceProblem, rc);
-      price = kFailedPrice;
-    }
-  }
-  dispatch_.unitPrice = price;
-  return rc;
-}
-
-uint8_t Conversion::OptionalTextField(std::string_view text, char* target, size_t targetSize, size_t maximum,
-                                      Msg problem) {
-  if (TrimTrailingSpaces(text).empty()) return kFieldOk;
-  const uint8_t rc = ConvertTextSpan(text, target, targetSize, std::min(maximum, targetSize - 1));
-  if (rc != kFieldOk) Log(problem, rc);
-  return rc;
-}
-
-uint8_t Conversion::RequiredAmountField(std::string_view text, double minimum, double maximum, Msg empty, Msg problem,
-                                        double& target) {
-  target = 0;
-  if (text.empty()) {
-    Log(empty);
-    return kRequiredEmpty;
-  }
-  const uint8_t rc = ConvertDouble(text, minimum, maximum, target);
-  if (rc != kFieldOk) {
-    Log(problem, rc);
-    target = 0;
-  }
-  return rc;
-}
-
-uint8_t Conversion::BeginningBalanceField(std::string_view text) {
-  if (text.empty()) {
-    Log(Msg::BalanceEmpty);
+    run_.Log(Msg::BalanceEmpty);
     return kRequiredEmpty;
   }
   custAcct_ = {};
@@ -251,37 +183,48 @@ uint8_t Conversion::BeginningBalanceField(std::string_view text) {
   double balance = 0;
   uint8_t rc = ConvertDouble(text, -999999.99, 999999.99, balance);
   if (rc != kFieldOk) {
-    Log(Msg::BalanceProblem, rc);
+    run_.Log(Msg::BalanceProblem, rc);
     return rc;
   }
   custAcct_.balance = balance;
   const char* name = schema::FileNameOf(FileIndex::CustAcct);
-  rc = catalogue_.AddCatalogueRecord(FileIndex::CustAcct, &custAcct_);
+  rc = run_.Catalogue().AddCatalogueRecord(FileIndex::CustAcct, &custAcct_);
   if (rc == OKV_DUPLICATE_KEY) {
     schema::CustAcctRecord existing{};
-    rc = OKVReadRecEQ(Handle(FileIndex::CustAcct), 0, custAcct_.accessNumber, &existing);
+    rc = OKVReadRecEQ(run_.Handle(FileIndex::CustAcct), 0, custAcct_.accessNumber, &existing);
     if (rc != OKV_SUCCESS) {
-      Log(Msg::ExistingReadFailed, name, rc);
+      run_.Log(Msg::ExistingReadFailed, name, rc);
       return rc;
     }
-    rc = OKVUpdateRec(Handle(FileIndex::CustAcct), &custAcct_);
-    if (rc != OKV_SUCCESS) Log(Msg::UpdateRecordFailed, name, rc);
+    rc = OKVUpdateRec(run_.Handle(FileIndex::CustAcct), &custAcct_);
+    if (rc != OKV_SUCCESS) run_.Log(Msg::UpdateRecordFailed, name, rc);
   } else if (rc != OKV_SUCCESS) {
-    Log(Msg::CreateRecordFailed, name, rc);
+    run_.Log(Msg::CreateRecordFailed, name, rc);
   }
   return rc;
 }
 
-uint8_t Conversion::RewriteTank(Msg failure) {
-  // Only this line's own tank is rewritten; without one, the handle's current
-  // record would be an earlier line's tank.
-  if (!tankCreated_) return kFieldOk;
-  const uint8_t rc = OKVUpdateRec(Handle(FileIndex::Tank), &tank_);
-  if (rc != OKV_SUCCESS) Log(failure, schema::FileNameOf(FileIndex::Tank), rc);
+// A payment type is read as an amount (a refused one is 0); its whole part is kept.
+uint8_t DispatchLines::PaymentTypeField(const FieldRow& row, std::string_view text) {
+  custAcct_ = {};
+  FieldRow amount = row;
+  amount.kind = FieldKind::Amount;
+  double paymentType = 0;
+  const uint8_t rc = ConvertValueField(amount, 0, text, reinterpret_cast<char*>(&paymentType), run_);
+  paymentType_ = static_cast<uint8_t>(paymentType);
   return rc;
 }
 
-uint8_t Conversion::CustomerAccountField(std::string_view text) {
+uint8_t DispatchLines::RewriteTank(Msg failure) {
+  // Only this line's own tank is rewritten; without one, the handle's current
+  // record would be an earlier line's tank.
+  if (!tankCreated_) return kFieldOk;
+  const uint8_t rc = OKVUpdateRec(run_.Handle(FileIndex::Tank), &tank_);
+  if (rc != OKV_SUCCESS) run_.Log(failure, schema::FileNameOf(FileIndex::Tank), rc);
+  return rc;
+}
+
+uint8_t DispatchLines::CustomerAccountField(std::string_view text) {
   customer_ = {};
   SetText(customer_.accessNumber, accessNumber_);
   const std::string_view account = TrimTrailingSpaces(text);
@@ -290,14 +233,14 @@ uint8_t Conversion::CustomerAccountField(std::string_view text) {
   return kFieldOk;
 }
 
-void Conversion::NameField(std::string_view text, bool printNameOnly) {
+void DispatchLines::NameField(std::string_view text, bool printNameOnly) {
   const std::string_view name = text.substr(0, kNameMax);
   SetText(customer_.printName, name);
   if (!printNameOnly) SetText(customer_.searchName, name);
 }
 
-uint8_t Conversion::CityLineField(std::string_view text) {
-  if (!config_.parseAddress) {
+uint8_t DispatchLines::CityLineField(std::string_view text) {
+  if (!run_.config.parseAddress) {
     SetText(customer_.address2, text.substr(0, kNameMax));
     return kFieldOk;
   }
@@ -320,83 +263,83 @@ uint8_t Conversion::CityLineField(std::string_view text) {
   return kFieldOk;
 }
 
-void Conversion::DirectionsFirstField(std::string_view text) {
+void DispatchLines::DirectionsFirstField(std::string_view text) {
   if (text.empty()) return;
   SetText(customer_.directions, text.substr(0, kDirectionsMax));
 }
 
-uint8_t Conversion::DirectionsMoreField(std::string_view text) {
+uint8_t DispatchLines::DirectionsMoreField(std::string_view text) {
   if (text.empty()) return kFieldOk;
   const std::string_view existing = TextOf(customer_.directions);
   if (existing.size() + text.size() > kDirectionsMax) {
-    Log(Msg::DirectionsTooLong);
+    run_.Log(Msg::DirectionsTooLong);
     return kOutOfRange;
   }
   SetText(customer_.directions, std::string(existing) + std::string(text));
   return kFieldOk;
 }
 
-uint8_t Conversion::FinishCustomer(bool alwaysWritesAccount) {
+uint8_t DispatchLines::FinishCustomer(bool alwaysWritesAccount) {
   // The last line for an account gives its customer record.
-  uint8_t customerRc = catalogue_.AddCatalogueRecord(FileIndex::Customer, &customer_);
+  uint8_t customerRc = run_.Catalogue().AddCatalogueRecord(FileIndex::Customer, &customer_);
   if (customerRc == OKV_DUPLICATE_KEY) {
-    const uint16_t handle = Handle(FileIndex::Customer);
+    const uint16_t handle = run_.Handle(FileIndex::Customer);
     schema::CustomerRecord existing{};
     customerRc = OKVReadRecEQ(handle, 0, customer_.accessNumber, &existing);
     if (customerRc != OKV_SUCCESS) {
-      Log(Msg::CustomerReadFailed, customerRc);
+      run_.Log(Msg::CustomerReadFailed, customerRc);
     } else if ((customerRc = OKVDeleteRec(handle)) != OKV_SUCCESS) {
-      Log(Msg::CustomerDeleteFailed, customerRc);
+      run_.Log(Msg::CustomerDeleteFailed, customerRc);
     } else if ((customerRc = OKVCreateRec(handle, &customer_)) != OKV_SUCCESS) {
-      Log(Msg::CustomerCreateFailed, customerRc);
+      run_.Log(Msg::CustomerCreateFailed, customerRc);
     }
   } else if (customerRc != OKV_SUCCESS) {
-    Log(Msg::CustomerCreateFailed, customerRc);
+    run_.Log(Msg::CustomerCreateFailed, customerRc);
   }
 
-  if (config_.beginningBalance && !alwaysWritesAccount) return customerRc;  // the balance field wrote it
+  if (run_.config.beginningBalance && !alwaysWritesAccount) return customerRc;  // the balance field wrote it
   custAcct_ = {};
-  custAcct_.paymentType = ridgewayPaymentType_;
+  custAcct_.paymentType = paymentType_;
   SetText(custAcct_.accessNumber, accessNumber_);
-  const uint8_t accountRc = catalogue_.AddCatalogueRecord(FileIndex::CustAcct, &custAcct_);
+  const uint8_t accountRc = run_.Catalogue().AddCatalogueRecord(FileIndex::CustAcct, &custAcct_);
   if (accountRc != OKV_SUCCESS) {
-    Log(Msg::CustAcctCreateFailed, accountRc);
+    run_.Log(Msg::CustAcctCreateFailed, accountRc);
     return accountRc;
   }
   return customerRc;
 }
 
-uint8_t Conversion::WriteDispatch(Msg failure, bool withAccessNumber) {
-  const uint8_t rc = catalogue_.AddCatalogueRecord(FileIndex::Dispatch, &dispatch_);
+uint8_t DispatchLines::WriteDispatch(Msg failure, bool withAccessNumber) {
+  const uint8_t rc = run_.Catalogue().AddCatalogueRecord(FileIndex::Dispatch, &dispatch_);
   if (rc != OKV_SUCCESS && rc != OKV_DUPLICATE_KEY) {
     const char* name = schema::FileNameOf(FileIndex::Dispatch);
     if (withAccessNumber) {
-      Log(failure, name, accessNumber_, rc);
+      run_.Log(failure, name, accessNumber_, rc);
     } else {
-      Log(failure, name, rc);
+      run_.Log(failure, name, rc);
     }
   }
   return rc;
 }
 
-uint8_t Conversion::TaxValueField(int position, std::string_view text) {
-  return ConvertTaxValue(position, text, dispatch_.taxCode, TaxRangeRule::ByDefinition);
+uint8_t DispatchLines::TaxValueField(int position, std::string_view text) {
+  return taxCodes_.ConvertTaxValue(position, text, dispatch_.taxCode, TaxRangeRule::ByDefinition);
 }
 
-uint8_t Conversion::TicketSelectionsField(std::string_view text) {
+uint8_t DispatchLines::TicketSelectionsField(std::string_view text) {
   uint8_t message = 0;
   uint8_t header = 0;
   uint8_t rc = kFieldOk;
   if (text.size() >= 2) {
     rc = ConvertByte(text.substr(1, 1), 0, 3, message);
     if (rc != kFieldOk) {
-      Log(Msg::TicketMessageProblem, rc);
+      run_.Log(Msg::TicketMessageProblem, rc);
       message = 0;
     }
     if (text.size() >= 3) {
       const uint8_t headerRc = ConvertByte(text.substr(2, 1), 0, 9, header);
       if (headerRc != kFieldOk) {
-        Log(Msg::TicketHeaderProblem, headerRc);
+        run_.Log(Msg::TicketHeaderProblem, headerRc);
         header = 0;
         if (rc == kFieldOk) rc = headerRc;
       }
@@ -407,64 +350,58 @@ uint8_t Conversion::TicketSelectionsField(std::string_view text) {
   return rc;
 }
 
-void Conversion::PermitsAndLocationField(std::string_view text) {
+void DispatchLines::PermitsAndLocationField(std::string_view text) {
   auto& ridgeway = dispatch_.feature.ridgeway;
   SetText(ridgeway.permit1, text.substr(0, 10));
   if (text.size() > 10) SetText(ridgeway.permit2, text.substr(10, 10));
   if (text.size() > 20) SetText(tank_.location, text.substr(20, 3));
 }
 
-uint16_t Conversion::OpenGates(uint8_t recordType) const {
-  const uint8_t feature = config_.customFeature;
+uint16_t DispatchLines::OpenGates(uint8_t recordType) const {
+  const uint8_t feature = run_.config.customFeature;
   const bool netPrice = feature == schema::kFeatureNetPrice;
   const bool quenby = feature == schema::kFeatureQuenby;
   const bool torvane = feature == schema::kFeatureTorvane;
-  const bool expanded = officeConfig_.expandedMiscellaneous != 0;
-  uint16_t open = config_.taxStructure == schema::kImportTaxStructures ? kImportTaxes : kStandardTaxes;
+  const bool expanded = run_.officeConfig.expandedMiscellaneous != 0;
+  uint16_t open = run_.config.taxStructure == schema::kImportTaxStructures ? kImportTaxes : kStandardTaxes;
   open |= netPrice ? kNetPriceFeature : quenby ? kQuenbyFeature : kNoFeaturePrice;
   open |= torvane ? kTorvaneFeature : kNotTorvane;
   open |= expanded ? kExpandedMiscellaneous : kMiscellaneousCharge;
-  if (config_.beginningBalance) open |= kBeginningBalance;
-  if (config_.complianceCharge) open |= kComplianceCharge;
+  if (run_.config.beginningBalance) open |= kBeginningBalance;
+  if (run_.config.complianceCharge) open |= kComplianceCharge;
   if (schema::InDispatchFamily(recordType, schema::TextRecord::Format1NetPresetDispatch)) open |= kFormat1Line;
   return open;
 }
 
-uint8_t Conversion::HandleDispatchField(const DispatchLayout& layout, const Field& field) {
+uint8_t DispatchLines::HandleField(const DispatchLayout& layout, const Field& field) {
   if (field.endOfRecord) {
-    if (!dispatchInProgress_) return kFieldOk;
-    return FinishDispatchField(layout.endOfRecord, ConvertDispatchField(layout.endOfRecord, 0, field));
+    if (!lineOpen_) return kFieldOk;
+    return FinishField(layout.endOfRecord, ConvertField(layout.endOfRecord, 0, field));
   }
   uint32_t index = 0;
   if (const FieldRow* row = FindDispatchRow(layout, OpenGates(field.recordType), field.number, index)) {
     const bool startsLine = row->kind == FieldKind::AccessNumber || row->kind == FieldKind::AccessNumberNoLeadingZeros;
-    if (!startsLine && !dispatchInProgress_) return kFieldOk;
-    return FinishDispatchField(*row, ConvertDispatchField(*row, index, field));
+    if (!startsLine && !lineOpen_) return kFieldOk;
+    return FinishField(*row, ConvertField(*row, index, field));
   }
-  if (!dispatchInProgress_) return kFieldOk;
-  Log(Msg::TooManyDispatchFields);
+  if (!lineOpen_) return kFieldOk;
+  run_.Log(Msg::TooManyDispatchFields);
   return kTooManyFields;
 }
 
-char* Conversion::TargetBytes(const Target& target) {
+char* DispatchLines::TargetBytes(const Target& target) {
   switch (target.record) {
     case WorkingRecord::Dispatch: return reinterpret_cast<char*>(&dispatch_) + target.offset;
     case WorkingRecord::Tank: return reinterpret_cast<char*>(&tank_) + target.offset;
     case WorkingRecord::Customer: return reinterpret_cast<char*>(&customer_) + target.offset;
-    case WorkingRecord::None: break;
+    default: break;
   }
   return nullptr;
 }
 
-uint8_t Conversion::AmountField(const FieldRow& row, uint32_t index, std::string_view text) {
-  double amount = 0;
-  const uint8_t rc = RequiredAmountField(text, row.minimum, row.maximum, row.empty, row.problem, amount);
-  std::memcpy(TargetBytes(row.target) + index * sizeof amount, &amount, sizeof amount);
-  return rc;
-}
-
-uint8_t Conversion::ConvertDispatchField(const FieldRow& row, uint32_t index, const Field& field) {
+uint8_t DispatchLines::ConvertField(const FieldRow& row, uint32_t index, const Field& field) {
   const std::string_view text = field.text;
+  if (IsValueKind(row.kind)) return ConvertValueField(row, index, text, TargetBytes(row.target), run_);
   const int position = row.limit + static_cast<int>(index);
   switch (row.kind) {
     case FieldKind::AccessNumber: return AccessNumberField(text, false);
@@ -472,38 +409,20 @@ uint8_t Conversion::ConvertDispatchField(const FieldRow& row, uint32_t index, co
     case FieldKind::ProductAndTank: return ProductAndTankField(text);
     case FieldKind::Reference: ReferenceField(text); return kFieldOk;
     case FieldKind::Preset: return PresetField(field);
-    case FieldKind::UnitPrice: return UnitPriceField(text);
     case FieldKind::TaxValues: return TaxValueField(position, text);
     case FieldKind::TaxValuesAfterZeroFirst: {
       const uint8_t firstRc = index == 0 ? TaxValueField(1, "0.0") : kFieldOk;
       const uint8_t rc = TaxValueField(position, text);
       return firstRc != kFieldOk ? firstRc : rc;
     }
-    case FieldKind::TaxCode: {
-      if (text.empty()) {
-        Log(row.empty);
-        return kRequiredEmpty;
-      }
-      const uint8_t rc = ConvertTextSpan(text, TargetBytes(row.target), row.target.size,
-                                         std::min<size_t>(row.limit, row.target.size - 1u));
-      if (rc != kFieldOk) Log(row.problem, rc);
-      return rc;
-    }
-    case FieldKind::Text:
-      return OptionalTextField(text, TargetBytes(row.target), row.target.size, row.limit, row.problem);
-    case FieldKind::Amount: return AmountField(row, index, text);
     case FieldKind::AmountWithZeroNinthTax: {
-      const uint8_t rc = AmountField(row, index, text);
+      FieldRow amount = row;
+      amount.kind = FieldKind::Amount;
+      const uint8_t rc = ConvertValueField(amount, index, text, TargetBytes(row.target), run_);
       const uint8_t taxRc = TaxValueField(9, "0");
       return rc != kFieldOk ? rc : taxRc;
     }
-    case FieldKind::PaymentType: {
-      custAcct_ = {};
-      double paymentType = 0;
-      const uint8_t rc = RequiredAmountField(text, row.minimum, row.maximum, row.empty, row.problem, paymentType);
-      ridgewayPaymentType_ = static_cast<uint8_t>(paymentType);
-      return rc;
-    }
+    case FieldKind::PaymentType: return PaymentTypeField(row, text);
     case FieldKind::BeginningBalance: return BeginningBalanceField(text);
     case FieldKind::CustomerAccount: return CustomerAccountField(text);
     case FieldKind::Name: NameField(text, false); return kFieldOk;
@@ -514,11 +433,11 @@ uint8_t Conversion::ConvertDispatchField(const FieldRow& row, uint32_t index, co
     case FieldKind::DirectionsMore: return DirectionsMoreField(text);
     case FieldKind::PermitsAndLocation: PermitsAndLocationField(text); return kFieldOk;
     case FieldKind::TicketSelections: return TicketSelectionsField(text);
+    default: return kFieldOk;  // kinds of the setup lines
   }
-  return kFieldOk;
 }
 
-uint8_t Conversion::FinishDispatchField(const FieldRow& row, uint8_t rc) {
+uint8_t DispatchLines::FinishField(const FieldRow& row, uint8_t rc) {
   auto firstFailure = [](std::initializer_list<uint8_t> results) {
     for (const uint8_t result : results) {
       if (result != kFieldOk) return result;
@@ -527,6 +446,8 @@ uint8_t Conversion::FinishDispatchField(const FieldRow& row, uint8_t rc) {
   };
   switch (row.then) {
     case Then::Nothing:
+    case Then::StoreWhenOk:  // steps of the setup lines
+    case Then::StoreAlways:
       return rc;
     case Then::RewriteTank:
       return firstFailure({rc, RewriteTank(row.thenFailure)});
@@ -534,12 +455,12 @@ uint8_t Conversion::FinishDispatchField(const FieldRow& row, uint8_t rc) {
     case Then::WriteDispatchWithAccessWhenOk: {
       if (rc != kFieldOk) return rc;
       const uint8_t writeRc = WriteDispatch(row.thenFailure, row.then == Then::WriteDispatchWithAccessWhenOk);
-      if (writeRc != OKV_SUCCESS) dispatchInProgress_ = false;
+      if (writeRc != OKV_SUCCESS) lineOpen_ = false;
       return writeRc == OKV_DUPLICATE_KEY ? kFieldOk : writeRc;  // a second dispatch for a tank is dropped silently
     }
     case Then::WriteDispatchAlways: {
       const uint8_t writeRc = WriteDispatch(row.thenFailure, false);
-      if (writeRc != OKV_SUCCESS) dispatchInProgress_ = false;
+      if (writeRc != OKV_SUCCESS) lineOpen_ = false;
       return firstFailure({rc, writeRc == OKV_DUPLICATE_KEY ? kFieldOk : writeRc});
     }
     case Then::RewriteTankAndFinish: {

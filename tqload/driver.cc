@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "schema/database_folder.h"
 #include "tqload/conversion.h"
+#include "tqload/tax_check.h"
 #include "tqload/tqload.h"
 
 extern "C" const char* const verTQLoad = "v1.24";
@@ -37,15 +38,14 @@ struct ProgressSteps {
 
 class SourceFeeder {
  public:
-  SourceFeeder(DispatchTextReader& reader, TQLoadProgressFn progress, void* context)
-      : reader_(reader), progress_(progress), context_(context) {}
+  SourceFeeder(DispatchTextReader& reader, const RunContext& run) : reader_(reader), run_(run) {}
 
   // Reads the file up to the length it has now, then ends the last line.
   void Run(std::FILE* file) {
     struct stat info {};
     const uint64_t length = fstat(fileno(file), &info) == 0 && info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
     const ProgressSteps steps(length);
-    Report(0, steps.range);
+    run_.ReportProgress(0, steps.range);
     char buffer[64 * 1024];
     uint64_t consumed = 0;
     while (consumed < length) {
@@ -54,13 +54,13 @@ class SourceFeeder {
       if (got == 0) break;
       size_t offset = 0;
       while (offset < got) {
-        const size_t slice = progress_ ? static_cast<size_t>(std::min<uint64_t>(got - offset, steps.step - consumed % steps.step))
-                                       : got - offset;
+        const uint64_t toStep = steps.step - consumed % steps.step;
+        const size_t slice = run_.Reports() ? static_cast<size_t>(std::min<uint64_t>(got - offset, toStep)) : got - offset;
         reader_.Feed(std::string_view(buffer + offset, slice));
         offset += slice;
         consumed += slice;
-        if (progress_ && consumed % steps.step == 0 && consumed / steps.step <= steps.range) {
-          Report(static_cast<uint32_t>(consumed / steps.step), steps.range);  // the bar stops at its end
+        if (run_.Reports() && consumed % steps.step == 0 && consumed / steps.step <= steps.range) {
+          run_.ReportProgress(static_cast<uint32_t>(consumed / steps.step), steps.range);  // the bar stops at its end
         }
       }
     }
@@ -68,13 +68,8 @@ class SourceFeeder {
   }
 
  private:
-  void Report(uint32_t position, uint32_t range) {
-    if (progress_) progress_(context_, position, range);
-  }
-
   DispatchTextReader& reader_;
-  TQLoadProgressFn progress_;
-  void* context_;
+  const RunContext& run_;
 };
 
 std::string DefaultSourcePath(const std::string& folder) { return schema::DatabaseFolder(folder) + "DELLOAD.DAT"; }
@@ -87,30 +82,36 @@ uint8_t RunConversion(const TQLoadOptions& options, TQLoadMessageFn sink, TQLoad
     ownCatalogue.emplace(options.databaseFolder ? std::string(options.databaseFolder) : platform::ProgramFolder());
     catalogue = &*ownCatalogue;
   }
-  Conversion conversion(*catalogue, variant, [sink, context](std::string_view message) {
-    if (sink) sink(context, std::string(message).c_str());
-  });
+  RunContext::Progress report;
+  if (progress) report = [progress, context](uint32_t position, uint32_t range) { progress(context, position, range); };
+  Conversion conversion(
+      *catalogue, variant,
+      [sink, context](std::string_view message) {
+        if (sink) sink(context, std::string(message).c_str());
+      },
+      std::move(report));
+  RunContext& run = conversion.Context();
 
   conversion.ReadOfficeConfiguration();
   std::string source;
   if (options.sourceFile != nullptr) {
     source = options.sourceFile;
-    conversion.Log(Msg::SourceFromCommandLine);
+    run.Log(Msg::SourceFromCommandLine);
   } else {
-    const std::string_view configured = schema::TextOf(conversion.OfficeConfig().dispatchSource);
+    const std::string_view configured = schema::TextOf(run.officeConfig.dispatchSource);
     source = configured.empty() ? DefaultSourcePath(catalogue->Folder()) : std::string(configured);
-    conversion.Log(Msg::SourceFile, source);
+    run.Log(Msg::SourceFile, source);
   }
 
   FilePtr file(std::fopen(source.c_str(), "rb"), &std::fclose);
   if (!file) {
-    conversion.SetErrorFlag();
-    conversion.Log(Msg::SourceOpenFailed);
+    run.SetErrorFlag();
+    run.Log(Msg::SourceOpenFailed);
   } else {
     if (conversion.LoadConfig()) {
       if (conversion.PrepareFiles()) {
         DispatchTextReader reader(conversion, variant == Variant::Office);
-        SourceFeeder(reader, progress, context).Run(file.get());
+        SourceFeeder(reader, run).Run(file.get());
       }
       conversion.AfterLastLine();
     }
@@ -118,125 +119,134 @@ uint8_t RunConversion(const TQLoadOptions& options, TQLoadMessageFn sink, TQLoad
     file.reset();
   }
   if (variant == Variant::Console) conversion.CloseOfficeConfiguration();
-  return conversion.ErrorFlag() ? TQLOAD_FAILED : TQLOAD_OK;
+  return run.ErrorFlag() ? TQLOAD_FAILED : TQLOAD_OK;
 }
 
 }  // namespace
 
 void Conversion::ReadOfficeConfiguration() {
-  officeConfig_ = schema::DefaultOfficeConfigRecord();
-  if (catalogue_.OpenCatalogueFile(FileIndex::CfgOfc) != OKV_SUCCESS) return;
+  run_.officeConfig = schema::DefaultOfficeConfigRecord();
+  if (run_.Catalogue().OpenCatalogueFile(FileIndex::CfgOfc) != OKV_SUCCESS) return;
   schema::OfficeConfigRecord stored{};
-  if (OKVReadRec(Handle(FileIndex::CfgOfc), &stored) == OKV_SUCCESS) officeConfig_ = stored;
+  if (OKVReadRec(run_.Handle(FileIndex::CfgOfc), &stored) == OKV_SUCCESS) run_.officeConfig = stored;
 }
 
 bool Conversion::LoadConfig() {
   const char* name = schema::FileNameOf(FileIndex::Config);
-  config_ = schema::DefaultConfigRecord();
-  if (catalogue_.FileExists(FileIndex::Config)) {
-    uint8_t rc = catalogue_.OpenCatalogueFile(FileIndex::Config);
+  run_.config = schema::DefaultConfigRecord();
+  if (run_.Catalogue().FileExists(FileIndex::Config)) {
+    uint8_t rc = run_.Catalogue().OpenCatalogueFile(FileIndex::Config);
     Msg failure = Msg::ConfigOpenFailed;
     if (rc == OKV_SUCCESS) {
       schema::ConfigRecord stored{};
-      rc = OKVReadRec(Handle(FileIndex::Config), &stored);
+      rc = OKVReadRec(run_.Handle(FileIndex::Config), &stored);
       failure = Msg::ConfigReadFailed;
-      if (rc == OKV_SUCCESS) config_ = stored;
+      if (rc == OKV_SUCCESS) run_.config = stored;
     }
     if (rc != OKV_SUCCESS) {
-      SetErrorFlag();
-      Log(failure, name, rc);
-      Log(Msg::ConversionAborted);
+      run_.SetErrorFlag();
+      run_.Log(failure, name, rc);
+      run_.Log(Msg::ConversionAborted);
       return false;
     }
     return true;
   }
-  const uint8_t rc = catalogue_.AddCatalogueRecord(FileIndex::Config, &config_);
+  const uint8_t rc = run_.Catalogue().AddCatalogueRecord(FileIndex::Config, &run_.config);
   if (rc != OKV_SUCCESS) {
-    SetErrorFlag();
-    Log(Msg::ConfigCreateFailed, name, rc);
-    Log(Msg::ConversionAborted);
+    run_.SetErrorFlag();
+    run_.Log(Msg::ConfigCreateFailed, name, rc);
+    run_.Log(Msg::ConversionAborted);
     return false;
   }
-  Log(Msg::ConfigCreated, name);
+  run_.Log(Msg::ConfigCreated, name);
   return true;
 }
 
 bool Conversion::PrepareFiles() {
   for (const FileIndex index : kPerRunFiles) {
-    const uint8_t rc = catalogue_.DeleteCatalogueFile(index);
+    const uint8_t rc = run_.Catalogue().DeleteCatalogueFile(index);
     if (rc != OKV_SUCCESS) {
       // Records of an earlier day would mix with today's.
-      SetErrorFlag();
-      Log(Msg::DeleteOldFailed, schema::FileNameOf(index), rc);
+      run_.SetErrorFlag();
+      run_.Log(Msg::DeleteOldFailed, schema::FileNameOf(index), rc);
     }
   }
 
-  taxConfig_ = schema::DefaultTaxConfigRecord(config_.taxStructure);
-  uint8_t rc = catalogue_.OpenCatalogueFile(FileIndex::CfgTax);
+  run_.taxConfig = schema::DefaultTaxConfigRecord(run_.config.taxStructure);
+  uint8_t rc = run_.Catalogue().OpenCatalogueFile(FileIndex::CfgTax);
   if (rc == OKV_FILE_NOT_FOUND) {
     CreateDefaultTaxConfiguration();
   } else if (rc != OKV_SUCCESS) {
-    SetErrorFlag();
-    Log(Msg::TaxConfigOpenFailed, rc);
+    run_.SetErrorFlag();
+    run_.Log(Msg::TaxConfigOpenFailed, rc);
   }
-  if (Handle(FileIndex::CfgTax) != 0) {
+  if (run_.Handle(FileIndex::CfgTax) != 0) {
     schema::TaxConfigRecord stored{};
-    rc = OKVReadRec(Handle(FileIndex::CfgTax), &stored);
+    rc = OKVReadRec(run_.Handle(FileIndex::CfgTax), &stored);
     if (rc == OKV_SUCCESS) {
-      taxConfig_ = stored;
+      run_.taxConfig = stored;
     } else {
-      SetErrorFlag();
-      Log(Msg::TaxConfigReadFailed, rc);
+      run_.SetErrorFlag();
+      run_.Log(Msg::TaxConfigReadFailed, rc);
     }
   }
 
   for (const FileIndex index : kPerRunFiles) {
     const bool essential = index == FileIndex::Dispatch || index == FileIndex::Tank;
-    rc = catalogue_.OpenOrCreateCatalogueFile(index);
+    rc = run_.Catalogue().OpenOrCreateCatalogueFile(index);
     if (rc != OKV_SUCCESS) {
-      SetErrorFlag();
-      Log(essential ? Msg::OpenFailedAborted : Msg::OpenFailed, schema::FileNameOf(index), rc);
+      run_.SetErrorFlag();
+      run_.Log(essential ? Msg::OpenFailedAborted : Msg::OpenFailed, schema::FileNameOf(index), rc);
       // Without dispatches or tanks there is nothing to convert; the office's
       // copy goes on and lets each line report its own failure.
-      if (essential && variant_ == Variant::Console) return false;
+      if (essential && run_.GetVariant() == Variant::Console) return false;
       continue;
     }
-    rc = OKVSetSafeWrites(Handle(index), 0);
-    if (rc != OKV_SUCCESS) Log(Msg::SafeWritesOffFailed, schema::FileNameOf(index), rc);
+    rc = OKVSetSafeWrites(run_.Handle(index), 0);
+    if (rc != OKV_SUCCESS) run_.Log(Msg::SafeWritesOffFailed, schema::FileNameOf(index), rc);
   }
 
-  if (!GeneralLedgerMode()) {
-    PrepareTaxFiles();
+  if (!run_.GeneralLedgerMode()) {
+    taxCodes_.PrepareTaxFiles();
     return true;
   }
-  rc = catalogue_.OpenOrCreateCatalogueFile(FileIndex::TaxCode);
+  rc = run_.Catalogue().OpenOrCreateCatalogueFile(FileIndex::TaxCode);
   if (rc != OKV_SUCCESS) {
-    SetErrorFlag();
-    Log(Msg::GeneralLedgerOpenFailed, schema::FileNameOf(FileIndex::TaxCode), rc);
-    Log(Msg::GeneralLedgerAborted);
-    return variant_ == Variant::Console;
+    run_.SetErrorFlag();
+    run_.Log(Msg::GeneralLedgerOpenFailed, schema::FileNameOf(FileIndex::TaxCode), rc);
+    run_.Log(Msg::GeneralLedgerAborted);
+    return run_.GetVariant() == Variant::Console;
   }
-  rc = OKVSetSafeWrites(Handle(FileIndex::TaxCode), 0);
-  if (rc != OKV_SUCCESS) Log(Msg::GeneralLedgerSafeWritesOffFailed, schema::FileNameOf(FileIndex::TaxCode), rc);
+  rc = OKVSetSafeWrites(run_.Handle(FileIndex::TaxCode), 0);
+  if (rc != OKV_SUCCESS) run_.Log(Msg::GeneralLedgerSafeWritesOffFailed, schema::FileNameOf(FileIndex::TaxCode), rc);
   return true;
 }
 
 void Conversion::AfterLastLine() {
-  if (taxOnTaxLineSeen_) CheckTaxOnTax();
-  CloseLogged(FileIndex::Product, Msg::CloseProductFailed);
-  CloseLogged(FileIndex::Tax, Msg::CloseTaxFailed);
-  CloseLogged(FileIndex::TaxCode, Msg::CloseTaxCodeFailed);
-  CloseLogged(FileIndex::CfgTax, Msg::CloseTaxConfigFailed);
-  CloseLogged(FileIndex::Cash, Msg::CloseCashFailed);
-  CloseLogged(FileIndex::CustAcct, Msg::CloseCustAcctFailed);
-  CloseLogged(FileIndex::Customer, Msg::CloseCustomerFailed);
-  CloseLogged(FileIndex::Dispatch, Msg::CloseDispatchFailed);
-  CloseLogged(FileIndex::Tank, Msg::CloseTankFailed);
+  if (taxes_.TaxOnTaxLineSeen()) CheckTaxOnTax(run_);
+  run_.CloseLogged(FileIndex::Product, Msg::CloseProductFailed);
+  run_.CloseLogged(FileIndex::Tax, Msg::CloseTaxFailed);
+  run_.CloseLogged(FileIndex::TaxCode, Msg::CloseTaxCodeFailed);
+  run_.CloseLogged(FileIndex::CfgTax, Msg::CloseTaxConfigFailed);
+  run_.CloseLogged(FileIndex::Cash, Msg::CloseCashFailed);
+  run_.CloseLogged(FileIndex::CustAcct, Msg::CloseCustAcctFailed);
+  run_.CloseLogged(FileIndex::Customer, Msg::CloseCustomerFailed);
+  run_.CloseLogged(FileIndex::Dispatch, Msg::CloseDispatchFailed);
+  run_.CloseLogged(FileIndex::Tank, Msg::CloseTankFailed);
 }
 
-void Conversion::CloseConfig() { CloseLogged(FileIndex::Config, Msg::ConfigCloseFailed); }
+void Conversion::CreateDefaultTaxConfiguration() {
+  run_.taxConfig = schema::DefaultTaxConfigRecord(run_.config.taxStructure);
+  const uint8_t rc = run_.Catalogue().AddCatalogueRecord(FileIndex::CfgTax, &run_.taxConfig);
+  if (rc != OKV_SUCCESS) {
+    run_.SetErrorFlag();
+    run_.Log(Msg::DefaultTaxConfigFailed, rc);
+  }
+}
 
-void Conversion::CloseOfficeConfiguration() { CloseLogged(FileIndex::CfgOfc, Msg::OfficeConfigCloseFailed); }
+void Conversion::CloseConfig() { run_.CloseLogged(FileIndex::Config, Msg::ConfigCloseFailed); }
+
+void Conversion::CloseOfficeConfiguration() { run_.CloseLogged(FileIndex::CfgOfc, Msg::OfficeConfigCloseFailed); }
 
 }  // namespace trk::tqload
 

@@ -17,4 +17,9 @@ namespace trk::tqload {
 
 void CheckTaxes(schema::Catalogue& catalogue, const std::function<void(std::string_view)>& sink);
 
+class RunContext;
+// The same check within a run, in the run's variant: the console's checks
+// leave the files open and go on past a file that cannot be opened.
+void CheckTaxOnTax(RunContext& run);
+
 }  // namespace trk::tqload

@@ -108,6 +108,47 @@ class ConversionRun {
   void LogInventory();
 
   // lines.cc
+  // Where a "19" line's tax fields come from: the office's tax-field mode (a
+  // tank group's charges) or nine rates whatever the mode.
+  enum class ChargeTaxFields { OfTaxFieldMode, NineRates };
+  // The fields of a "19" line: a charge of a tank group or of a sale without
+  // delivery, or a payment (no charge code, zero charge fields).
+  struct ExpandedChargeLine {
+    std::string_view accessNumber{};
+    std::string_view chargeCode{};
+    double quantity = 0;
+    double unitPrice = 0;
+    std::string number{};  // as the line writes it
+    std::string sale{};    // written twice
+    std::string volume = "0";
+    ChargeTaxFields taxFields = ChargeTaxFields::NineRates;
+    std::string_view taxCode{};
+    double tax = 0;
+    std::optional<double> total{};  // 0 when absent
+    bool paymentColumns = true;     // false: 0, 0 whatever the payment
+    std::optional<double> totalAgain{};  // the charge total again (Corlan's tank groups)
+    std::string_view date{};
+    std::string_view time{};
+  };
+  // The fields of a "8" line: a charge of a sale without delivery, or a payment.
+  struct SaleChargeLine {
+    std::string_view accessNumber{};
+    std::string_view chargeCode{};
+    int64_t number = 0;
+    int64_t sale = 0;
+    int64_t volumeTenths = 0;
+    std::optional<double> taxable{};  // each 0 when absent
+    std::optional<double> rate{};
+    std::optional<double> untaxed{};
+    std::optional<double> total{};
+    std::string_view date{};
+    std::string_view time{};
+  };
+  // The one writer of each charge line; a payment fills the payment columns.
+  void WriteSaleChargeLine(std::string& text, const SaleChargeLine& fields,
+                           const schema::ReceivedPaymentRecord* payment);
+  void WriteExpandedChargeLine(std::string& text, const ExpandedChargeLine& fields,
+                               const schema::ReceivedPaymentRecord* payment);
   void AppendDeliveryLine(std::string& text, const schema::TankDeliveryRecord& tank,
                           const schema::DeliverySummaryRecord& summary, const schema::ReceivedPaymentRecord& payment,
                           bool paymentJoined, bool firstTank);

@@ -2,8 +2,13 @@
 // the expanded charge lines of a tank group, the charge and empty-sale lines of a
 // sale without delivery, and the payment line. The office configuration (tax
 // field mode, expanded charges) and the Config record (record format, custom
-// feature and three switches) shape them.
+// feature and three switches) shape them. Each line type has one writer: a
+// "8" line (WriteSaleChargeLine) and a "19" line (WriteExpandedChargeLine) are
+// written from the fields their callers fill, whether they carry a charge of a
+// tank group, a charge of a sale or a payment.
 #include <array>
+#include <optional>
+#include <string>
 
 #include "schema/config_values.h"
 #include "schema/text_records.h"
@@ -67,6 +72,30 @@ void AppendPaymentAmount(LineBuilder& line, const ReceivedPaymentRecord& payment
   } else {
     line.Zero();
   }
+}
+
+// "%.<decimals>f" of a value the line has, 0 for one it has not.
+void FixedWhenGiven(LineBuilder& line, const std::optional<double>& value, int decimals) {
+  if (value) {
+    line.Fixed(*value, decimals);
+  } else {
+    line.Zero();
+  }
+}
+
+// A stored volume as LineBuilder::Volume writes it.
+std::string VolumeField(int64_t volume, uint8_t resolutionCode) {
+  return volume == 0 ? std::string("0") : VolumeText(volume, resolutionCode);
+}
+
+// A joined payment's amount and type, else 0, 0.
+void AppendPaymentColumns(LineBuilder& line, const ReceivedPaymentRecord* payment) {
+  if (payment == nullptr) {
+    line.Zeros(2);
+    return;
+  }
+  AppendPaymentAmount(line, *payment);
+  line.Integer(payment->paymentType);
 }
 
 void AppendAmounts(LineBuilder& line, const schema::PackedF64* amounts, int count) {
@@ -214,33 +243,26 @@ void ConversionRun::AppendTankGroupChargeLines(std::string& text, const Delivery
   const uint8_t feature = config_.customFeature;
   const bool expanded = feature == schema::kFeatureCorlan || officeConfig_.expandedMiscellaneous != 0;
   if (!expanded || config_.simultaneousDelivery != 0 || !AnyCharge(summary)) return;
+  const int32_t net = lastTank.netVolume;
+  const int32_t gross = lastTank.grossVolume;
   for (const MiscCharge& charge : summary.charges) {
     if (charge.chargeTotal == 0) continue;
-    LineBuilder line(text);
-    line.Text(TextCodeOf(TextRecord::ExpandedCharge));
-    line.Text(TextOf(summary.accessNumber));
-    line.Text(TextOf(charge.chargeCode));
-    line.FixedOrZero(charge.quantity, kAmountDecimals);
-    line.FixedOrZero(charge.unitPrice, kRateDecimals);
-    line.Text(TextOf(summary.numberText41));
-    line.Integer(summary.saleNumber);
-    line.Integer(summary.saleNumber);
-    const int32_t net = lastTank.netVolume;
-    const int32_t gross = lastTank.grossVolume;
-    line.Volume(net != 0 ? net : gross, lastTank.volumeFormat);
-    AppendTaxFields(line, TextOf(charge.chargeTaxCode), nullptr);
-    line.FixedOrZero(charge.chargeTax, kAmountDecimals);
-    line.Fixed(charge.chargeTotal, kAmountDecimals);
-    line.Zeros(2);
-    if (feature == schema::kFeatureCorlan) {
-      line.Fixed(charge.chargeTotal, kAmountDecimals);
-      line.Zero();
-    } else {
-      line.Zeros(2);
-    }
-    line.CutTo8(TextOf(summary.summaryDate));
-    line.CutTo8(TextOf(summary.summaryTime));
-    line.EndLine();
+    ExpandedChargeLine line{.accessNumber = TextOf(summary.accessNumber),
+                            .chargeCode = TextOf(charge.chargeCode),
+                            .quantity = charge.quantity,
+                            .unitPrice = charge.unitPrice,
+                            .number = std::string(TextOf(summary.numberText41)),
+                            .sale = std::to_string(summary.saleNumber),
+                            .volume = VolumeField(net != 0 ? net : gross, lastTank.volumeFormat),
+                            .taxFields = ChargeTaxFields::OfTaxFieldMode,
+                            .taxCode = TextOf(charge.chargeTaxCode),
+                            .tax = charge.chargeTax,
+                            .total = double{charge.chargeTotal},
+                            .paymentColumns = false,
+                            .date = TextOf(summary.summaryDate),
+                            .time = TextOf(summary.summaryTime)};
+    if (feature == schema::kFeatureCorlan) line.totalAgain = double{charge.chargeTotal};
+    WriteExpandedChargeLine(text, line, nullptr);
     Trace(9, text);
   }
 }
@@ -252,63 +274,41 @@ bool ConversionRun::AppendSaleLines(std::string& text, const DeliverySummaryReco
   for (int slot = 0; slot < schema::kMiscChargeSlots; ++slot) {
     const MiscCharge& charge = summary.charges[slot];
     if (charge.chargeTotal == 0) continue;
-    LineBuilder line(text);
+    // The sale's payment goes into the line of slot 0.
+    const ReceivedPaymentRecord* linePayment = slot == 0 ? payment : nullptr;
+    paymentWritten = paymentWritten || linePayment != nullptr;
     const double chargeTax = charge.chargeTax;
     const double chargeTotal = charge.chargeTotal;
     if (!expanded) {
-      line.Text(TextCodeOf(TextRecord::SaleCharge));
-      line.Text(TextOf(summary.accessNumber));
-      line.Text(TextOf(charge.chargeCode));
-      line.NumberFromText(TextOf(summary.numberText41));
-      line.NumberFromText(TextOf(summary.numberText49));
-      line.Volume(summary.summaryVolume, kSummaryVolumeResolution);
       const double taxable = chargeTotal - chargeTax;
-      if (chargeTax != 0 && taxable != 0) {
-        line.Fixed(taxable, kAmountDecimals);
-      } else {
-        line.Zero();
-      }
-      if (const std::optional<double> rate = ChargeTaxRate(charge)) {
-        line.Fixed(*rate, kRateDecimals);
-      } else {
-        line.Zero();
-      }
-      if (chargeTax == 0) {
-        line.Fixed(chargeTotal, kAmountDecimals);
-      } else {
-        line.Zero();
-      }
-      if (slot == 0) {
-        line.Fixed(summary.totalAmount, kAmountDecimals);
-      } else {
-        line.Zero();
-      }
+      SaleChargeLine line{.accessNumber = TextOf(summary.accessNumber),
+                          .chargeCode = TextOf(charge.chargeCode),
+                          .number = LeadingInteger(TextOf(summary.numberText41)),
+                          .sale = LeadingInteger(TextOf(summary.numberText49)),
+                          .volumeTenths = summary.summaryVolume,
+                          .rate = ChargeTaxRate(charge),
+                          .date = TextOf(summary.summaryDate),
+                          .time = TextOf(summary.summaryTime)};
+      if (chargeTax != 0 && taxable != 0) line.taxable = taxable;
+      if (chargeTax == 0) line.untaxed = chargeTotal;
+      if (slot == 0) line.total = double{summary.totalAmount};  // a copy: record fields are unaligned
+      WriteSaleChargeLine(text, line, linePayment);
     } else {
-      line.Text(TextCodeOf(TextRecord::ExpandedCharge));
-      line.Text(TextOf(summary.accessNumber));
-      line.Text(TextOf(charge.chargeCode));
-      line.FixedOrZero(charge.quantity, kAmountDecimals);
-      line.FixedOrZero(charge.unitPrice, kRateDecimals);
-      line.NumberFromText(TextOf(summary.numberText41));
-      line.NumberFromText(TextOf(summary.numberText49));
-      line.NumberFromText(TextOf(summary.numberText49));
-      line.Zero();
-      AppendChargeRateFields(line, TextOf(charge.chargeTaxCode));
-      line.FixedOrZero(chargeTax, kAmountDecimals);
-      line.Fixed(chargeTotal, kAmountDecimals);
+      const std::string sale = std::to_string(LeadingInteger(TextOf(summary.numberText49)));
+      WriteExpandedChargeLine(text,
+                              {.accessNumber = TextOf(summary.accessNumber),
+                               .chargeCode = TextOf(charge.chargeCode),
+                               .quantity = charge.quantity,
+                               .unitPrice = charge.unitPrice,
+                               .number = std::to_string(LeadingInteger(TextOf(summary.numberText41))),
+                               .sale = sale,
+                               .taxCode = TextOf(charge.chargeTaxCode),
+                               .tax = chargeTax,
+                               .total = chargeTotal,
+                               .date = TextOf(summary.summaryDate),
+                               .time = TextOf(summary.summaryTime)},
+                              linePayment);
     }
-    if (slot == 0 && payment != nullptr) {
-      AppendPaymentAmount(line, *payment);
-      line.Integer(payment->paymentType);
-      paymentWritten = true;
-    } else {
-      line.Zeros(2);
-    }
-    if (expanded) line.Zero();
-    line.Zero();
-    line.CutTo8(TextOf(summary.summaryDate));
-    line.CutTo8(TextOf(summary.summaryTime));
-    line.EndLine();
     Trace(10, text);
   }
   if (!AnyCharge(summary)) {
@@ -330,39 +330,78 @@ bool ConversionRun::AppendSaleLines(std::string& text, const DeliverySummaryReco
 }
 
 // A payment line has the shape of a sale's charge line with an empty charge code
-// and zero charge fields.
+// and zero charge fields, so that the payment amount stands in the same column
+// as on every other line of its type that the accounting system imports.
 void ConversionRun::AppendPaymentLine(std::string& text, const ReceivedPaymentRecord& payment) {
-  LineBuilder line(text);
+  const std::string_view access = TextOf(payment.accessNumber);
+  const int64_t number = LeadingInteger(TextOf(payment.numberText102));
+  const int64_t sale = LeadingInteger(TextOf(payment.numberText110));
+  const std::string_view date = TextOf(payment.head.transDate);
+  const std::string_view time = TextOf(payment.head.transTime);
   if (officeConfig_.expandedMiscellaneous == 0) {
-    line.Text(TextCodeOf(TextRecord::SaleCharge));
-    line.Text(TextOf(payment.accessNumber));
-    line.Text("");
-    line.NumberFromText(TextOf(payment.numberText102));
-    line.NumberFromText(TextOf(payment.numberText110));
-    line.Zeros(5);
-    AppendPaymentAmount(line, payment);
-    line.Integer(payment.paymentType);
-    line.Zero();
+    WriteSaleChargeLine(
+        text, {.accessNumber = access, .number = number, .sale = sale, .date = date, .time = time}, &payment);
   } else {
-    line.Text(TextCodeOf(TextRecord::ExpandedCharge));
-    line.Text(TextOf(payment.accessNumber));
-    line.Text("");
-    line.Zeros(2);
-    line.NumberFromText(TextOf(payment.numberText102));
-    line.NumberFromText(TextOf(payment.numberText110));
-    line.NumberFromText(TextOf(payment.numberText110));
-    // The charge fields of an expanded charge line, all zero (the 0, nine tax
-    // rates, the tax and the total), so that the payment amount stands in the
-    // same column as on every other "19" line the accounting system imports.
-    line.Zeros(12);
-    AppendPaymentAmount(line, payment);
-    line.Integer(payment.paymentType);
+    WriteExpandedChargeLine(text,
+                            {.accessNumber = access,
+                             .number = std::to_string(number),
+                             .sale = std::to_string(sale),
+                             .date = date,
+                             .time = time},
+                            &payment);
+  }
+  Trace(12, text);
+}
+
+void ConversionRun::WriteSaleChargeLine(std::string& text, const SaleChargeLine& fields,
+                                        const ReceivedPaymentRecord* payment) {
+  LineBuilder line(text);
+  line.Text(TextCodeOf(TextRecord::SaleCharge));
+  line.Text(fields.accessNumber);
+  line.Text(fields.chargeCode);
+  line.Integer(fields.number);
+  line.Integer(fields.sale);
+  line.Volume(fields.volumeTenths, kSummaryVolumeResolution);
+  FixedWhenGiven(line, fields.taxable, kAmountDecimals);
+  FixedWhenGiven(line, fields.rate, kRateDecimals);
+  FixedWhenGiven(line, fields.untaxed, kAmountDecimals);
+  FixedWhenGiven(line, fields.total, kAmountDecimals);
+  AppendPaymentColumns(line, payment);
+  line.Zero();
+  line.CutTo8(fields.date);
+  line.CutTo8(fields.time);
+  line.EndLine();
+}
+
+void ConversionRun::WriteExpandedChargeLine(std::string& text, const ExpandedChargeLine& fields,
+                                            const ReceivedPaymentRecord* payment) {
+  LineBuilder line(text);
+  line.Text(TextCodeOf(TextRecord::ExpandedCharge));
+  line.Text(fields.accessNumber);
+  line.Text(fields.chargeCode);
+  line.FixedOrZero(fields.quantity, kAmountDecimals);
+  line.FixedOrZero(fields.unitPrice, kRateDecimals);
+  line.Text(fields.number);
+  line.Text(fields.sale);
+  line.Text(fields.sale);
+  line.Text(fields.volume);
+  if (fields.taxFields == ChargeTaxFields::OfTaxFieldMode) {
+    AppendTaxFields(line, fields.taxCode, nullptr);
+  } else {
+    AppendChargeRateFields(line, fields.taxCode);
+  }
+  line.FixedOrZero(fields.tax, kAmountDecimals);
+  FixedWhenGiven(line, fields.total, kAmountDecimals);
+  if (fields.paymentColumns) {
+    AppendPaymentColumns(line, payment);
+  } else {
     line.Zeros(2);
   }
-  line.CutTo8(TextOf(payment.head.transDate));
-  line.CutTo8(TextOf(payment.head.transTime));
+  FixedWhenGiven(line, fields.totalAgain, kAmountDecimals);
+  line.Zero();
+  line.CutTo8(fields.date);
+  line.CutTo8(fields.time);
   line.EndLine();
-  Trace(12, text);
 }
 
 void ConversionRun::AppendTaxFields(LineBuilder& line, std::string_view taxCode, const schema::PackedF64* taxAmounts) {

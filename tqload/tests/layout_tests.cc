@@ -1,11 +1,14 @@
-// The dispatch layout tables against the record layouts and the documented
-// field numbers (docs/file-formats.md, "Dispatch text file").
+// The line layout tables against the record layouts, and the documented field
+// numbers of the gate combinations the document states in prose
+// (docs/file-formats.md, "Dispatch text file"; its tables are read by
+// layout_doc_tests.cc).
 #include <gtest/gtest.h>
 
 #include <cstddef>
 
 #include "schema/records.h"
 #include "tqload/dispatch_layouts.h"
+#include "tqload/setup_layouts.h"
 
 namespace trk::tqload {
 namespace {
@@ -15,27 +18,42 @@ size_t RecordSize(WorkingRecord record) {
     case WorkingRecord::Dispatch: return sizeof(schema::DispatchRecord);
     case WorkingRecord::Tank: return sizeof(schema::TankRecord);
     case WorkingRecord::Customer: return sizeof(schema::CustomerRecord);
+    case WorkingRecord::Product: return sizeof(schema::ProductRecord);
+    case WorkingRecord::VolumeDiscount: return sizeof(schema::VolumeDiscountRecord);
+    case WorkingRecord::CashDiscount: return sizeof(schema::CashDiscountRecord);
+    case WorkingRecord::Tax: return sizeof(schema::TaxRecord);
+    case WorkingRecord::TaxOnTaxValues: return sizeof(TaxOnTaxValues);
+    case WorkingRecord::MiscTransaction: return sizeof(schema::MiscTranRecord);
     case WorkingRecord::None: break;
   }
   return 0;
 }
 
-void ExpectRowFitsItsRecord(const DispatchLayout& layout, const FieldRow& row) {
-  SCOPED_TRACE(std::string(layout.name));
+void ExpectRowFitsItsRecord(std::string_view layout, const FieldRow& row) {
+  SCOPED_TRACE(std::string(layout));
   EXPECT_GE(row.count, 1);
   switch (row.kind) {
     case FieldKind::Text:
-    case FieldKind::TaxCode:
+    case FieldKind::RequiredText:
       ASSERT_NE(row.target.record, WorkingRecord::None);
       EXPECT_LE(row.target.offset + row.target.size, RecordSize(row.target.record));
       EXPECT_LT(row.limit, row.target.size) << "room for the terminating NUL";
       EXPECT_NE(row.problem, Msg::Count);
       break;
     case FieldKind::Amount:
+    case FieldKind::OptionalAmount:
     case FieldKind::AmountWithZeroNinthTax:
       ASSERT_NE(row.target.record, WorkingRecord::None);
       EXPECT_LE(row.target.offset + row.count * sizeof(double), RecordSize(row.target.record));
       EXPECT_LT(row.minimum, row.maximum);
+      EXPECT_NE(row.empty, Msg::Count);
+      EXPECT_NE(row.problem, Msg::Count);
+      break;
+    case FieldKind::SmallWhole:
+    case FieldKind::Days:
+      ASSERT_NE(row.target.record, WorkingRecord::None);
+      EXPECT_EQ(row.target.size, row.kind == FieldKind::Days ? 2u : 1u);
+      EXPECT_LE(row.target.offset + row.count * row.target.size, RecordSize(row.target.record));
       EXPECT_NE(row.empty, Msg::Count);
       EXPECT_NE(row.problem, Msg::Count);
       break;
@@ -54,8 +72,12 @@ void ExpectRowFitsItsRecord(const DispatchLayout& layout, const FieldRow& row) {
 
 TEST(DispatchLayoutTest, EveryTargetLiesInsideItsRecordWithRoomForItsText) {
   for (const DispatchLayout* layout : {&StandardLayout(), &RidgewayLayout(), &CorlanLayout(), &HaldenPryceLayout()}) {
-    for (const FieldRow& row : layout->fields) ExpectRowFitsItsRecord(*layout, row);
-    ExpectRowFitsItsRecord(*layout, layout->endOfRecord);
+    for (const FieldRow& row : layout->fields) ExpectRowFitsItsRecord(layout->name, row);
+    ExpectRowFitsItsRecord(layout->name, layout->endOfRecord);
+  }
+  for (const SetupLayout* layout : {&BasePriceLayout(), &DiscountScheduleLayout(), &TaxLayout(), &TaxOnTaxLayout(),
+                                    &MiscTransactionLayout()}) {
+    for (const FieldRow& row : layout->fields) ExpectRowFitsItsRecord(layout->name, row);
   }
 }
 
@@ -72,19 +94,21 @@ struct DocumentedField {
   uint16_t offset;       // the byte offset the record layout documents
 };
 
+// The field numbers under other gates than the ones layout_doc_tests.cc reads the
+// document's tables with (which the document gives in prose), and the kinds of
+// fields without a target.
 TEST(DispatchLayoutTest, FieldNumbersAndTargetsAreTheDocumentedOnes) {
   const DocumentedField cases[] = {
       {StandardLayout, kPlain, 4, FieldKind::AccessNumber, WorkingRecord::None, 0},
       {StandardLayout, kPlain, 9, FieldKind::TaxValues, WorkingRecord::None, 0},
       {StandardLayout, kPlain, 17, FieldKind::TaxValues, WorkingRecord::None, 0},
-      {StandardLayout, kPlain, 18, FieldKind::Text, WorkingRecord::Tank, 116},
       {StandardLayout, kPlain, 20, FieldKind::Amount, WorkingRecord::Tank, 60},
       {StandardLayout, kPlain | kExpandedMiscellaneous, 20, FieldKind::Text, WorkingRecord::Tank, 68},
       {StandardLayout, kPlain, 21, FieldKind::Text, WorkingRecord::Tank, 86},
       {StandardLayout, kPlain | kBeginningBalance, 21, FieldKind::BeginningBalance, WorkingRecord::None, 0},
       {StandardLayout, kPlain | kBeginningBalance | kComplianceCharge, 22, FieldKind::Text, WorkingRecord::Tank, 68},
       {StandardLayout, kPlain | kBeginningBalance | kComplianceCharge, 25, FieldKind::Name, WorkingRecord::None, 0},
-      {StandardLayout, kImportTaxes | kNoFeaturePrice | kNotTorvane | kMiscellaneousCharge, 9, FieldKind::TaxCode,
+      {StandardLayout, kImportTaxes | kNoFeaturePrice | kNotTorvane | kMiscellaneousCharge, 9, FieldKind::RequiredText,
        WorkingRecord::Dispatch, 81},
       {StandardLayout, kImportTaxes | kNoFeaturePrice | kNotTorvane | kMiscellaneousCharge, 12, FieldKind::Amount,
        WorkingRecord::Tank, 60},
@@ -94,22 +118,9 @@ TEST(DispatchLayoutTest, FieldNumbersAndTargetsAreTheDocumentedOnes) {
        FieldKind::SearchName, WorkingRecord::None, 0},
       {StandardLayout, kPlain, 28, FieldKind::DirectionsMore, WorkingRecord::None, 0},
       {StandardLayout, kPlain | kFormat1Line, 29, FieldKind::DirectionsMore, WorkingRecord::None, 0},
-      {RidgewayLayout, kPlain, 8, FieldKind::Amount, WorkingRecord::Tank, 48},
       {RidgewayLayout, kPlain, 11, FieldKind::TaxValuesAfterZeroFirst, WorkingRecord::None, 0},
-      {RidgewayLayout, kPlain, 23, FieldKind::Amount, WorkingRecord::Dispatch, 122},
-      {RidgewayLayout, kPlain, 32, FieldKind::Text, WorkingRecord::Customer, 480},
-      {RidgewayLayout, kPlain, 33, FieldKind::Text, WorkingRecord::Customer, 505},
       {RidgewayLayout, kPlain, 36, FieldKind::PermitsAndLocation, WorkingRecord::None, 0},
-      {CorlanLayout, kPlain, 19, FieldKind::Amount, WorkingRecord::Dispatch, 90},
-      {CorlanLayout, kPlain, 20, FieldKind::Text, WorkingRecord::Tank, 68},
-      {CorlanLayout, kPlain, 21, FieldKind::Text, WorkingRecord::Tank, 125},
-      {CorlanLayout, kPlain, 26, FieldKind::Text, WorkingRecord::Tank, 175},
-      {HaldenPryceLayout, kPlain, 20, FieldKind::Amount, WorkingRecord::Dispatch, 90},
-      {HaldenPryceLayout, kPlain, 21, FieldKind::Amount, WorkingRecord::Dispatch, 98},
-      {HaldenPryceLayout, kPlain, 26, FieldKind::Text, WorkingRecord::Customer, 480},
       {HaldenPryceLayout, kPlain, 31, FieldKind::DirectionsMore, WorkingRecord::None, 0},
-      {HaldenPryceLayout, kPlain, 32, FieldKind::Text, WorkingRecord::Customer, 505},
-      {HaldenPryceLayout, kPlain, 33, FieldKind::Text, WorkingRecord::Tank, 86},
   };
   for (const DocumentedField& c : cases) {
     const DispatchLayout& layout = c.layout();
@@ -138,9 +149,6 @@ TEST(DispatchLayoutTest, FieldsPastTheLastRowAreTooMany) {
       {StandardLayout, kPlain | kFormat1Line, 31},
       {StandardLayout, kPlain | kBeginningBalance | kComplianceCharge, 31},
       {StandardLayout, kImportTaxes | kNoFeaturePrice | kNotTorvane | kMiscellaneousCharge, 21},
-      {RidgewayLayout, kPlain, 37},
-      {CorlanLayout, kPlain, 27},
-      {HaldenPryceLayout, kPlain, 34},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.layout().name) + " " + std::to_string(c.firstTooMany));
