@@ -21,7 +21,19 @@ Conversion::Conversion(schema::Catalogue& catalogue, Variant variant, RunContext
                        RunContext::Progress progress)
     : run_(catalogue, variant, std::move(sink), std::move(progress)) {}
 
-void Conversion::OnLineReset() { recordType_ = 0; }
+// A setup line starts its record at its first field after the counts; one whose
+// first field is refused (too long) must not go on filling the record of the
+// line before it, nor a priced line the tax code of the line before. Dispatch
+// lines keep theirs: a line cut down to its end-of-record field still finishes
+// the records of the line before it, as the stored outputs of earlier runs do.
+void Conversion::OnLineReset() {
+  recordType_ = 0;
+  basePrices_.EndLine();
+  taxes_.EndLine();
+  discounts_.EndLine();
+  misc_.EndLine();
+  taxCodes_.EndLine();
+}
 
 void Conversion::OnField(const RawField& raw) {
   run_.line = raw.line;

@@ -26,6 +26,10 @@ class DiscountLines final : public SetupRecords {
   uint8_t HandleField(const Field& field) {
     return HandleSetupField(DiscountScheduleLayout(), field.number, field.text, *this, run_);
   }
+  void EndLine() {
+    volumeGood_ = false;
+    cash_.reset();
+  }
 
  private:
   bool Runs(const FieldRow& row) const override;

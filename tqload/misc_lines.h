@@ -26,6 +26,7 @@ class MiscLines final : public SetupRecords {
     return HandleSetupField(MiscTransactionLayout(), field.number, field.text, *this, run_);
   }
   uint8_t HandleTotalizerField(const Field& field);
+  void EndLine() { misc_.reset(); }
 
  private:
   bool Runs(const FieldRow& row) const override { return row.opens || misc_.has_value(); }

@@ -25,6 +25,7 @@ class BasePriceLines final : public SetupRecords {
   uint8_t HandleField(const Field& field) {
     return HandleSetupField(BasePriceLayout(), field.number, field.text, *this, run_);
   }
+  void EndLine() { product_.reset(); }
 
  private:
   bool Runs(const FieldRow& row) const override { return row.opens || product_.has_value(); }
@@ -53,6 +54,10 @@ class TaxLines final : public SetupRecords {
   // missing or wrong): the line's references beyond it are too many.
   void AnnounceReferences(uint32_t count) { announcedReferences_ = count; }
   bool TaxOnTaxLineSeen() const { return taxOnTaxLineSeen_; }
+  void EndLine() {
+    taxLine_.reset();
+    taxCodeLine_.reset();
+  }
 
  private:
   bool Runs(const FieldRow& row) const override { return row.opens || taxLine_.has_value(); }

@@ -10,7 +10,7 @@
 //
 // Contract: ConvertTaxValue is called with positions 1, 2, ... 9 in order; a
 // failed position ends that tax code, and the later positions of the line are
-// ignored. Results are the field results (field_convert.h) or engine codes.
+// ignored, as are positions of a line whose position 1 never arrived. Results are the field results (field_convert.h) or engine codes.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,8 @@ class TaxCodeBuilder {
   // files that cannot be opened are made anew.
   void PrepareTaxFiles();
   uint8_t ConvertTaxValue(int position, std::string_view text, char (&taxCodeTarget)[9], TaxRangeRule rule);
+  // A tax code is built within one line.
+  void EndLine() { workingTaxCode_.reset(); }
 
   // A Tax or TaxCode record written by a tax or tax code line.
   void RememberTax(const schema::TaxRecord& tax);

@@ -142,6 +142,42 @@ TEST_F(LineTest, MiscellaneousTransactionLines) {
   EXPECT_TRUE(Logged("There is a problem with the miscellaneous transaction code. rc = 101"));
 }
 
+// A setup line whose first field is too long to read names no record: its other
+// fields must not change the record of the line before it.
+TEST_F(LineTest, SetupLineWithARefusedFirstFieldLeavesTheLineBeforeAlone) {
+  const std::string tooLong(300, 'X');
+  std::vector<std::string> taxOnTax = {"11", "2", "2", "HST", "HST", "13"};
+  for (int f = 7; f <= 25; ++f) taxOnTax.push_back("0");
+  std::vector<std::string> overflowedTaxOnTax = taxOnTax;
+  overflowedTaxOnTax[3] = tooLong;
+  overflowedTaxOnTax[4] = "Changed";
+  overflowedTaxOnTax[5] = "1";
+  const std::string text =
+      Line({"12", "2", "2", "FED", "Federal", "1", "0.184"}) + Line({"12", "2", "2", tooLong, "Changed", "0", "9"}) +
+      Line(taxOnTax) + Line(overflowedTaxOnTax) + Line({"9", "2", "2", "DSL", "1.5"}) +
+      Line({"9", "2", "2", tooLong, "9.5"}) +
+      Line({"20", "12", "1", "DEL", "25", "0.05", "1", "0.1", "2", "0.2", "3", "4", "0.3", "5", "0.4"}) +
+      Line({"20", "12", "1", tooLong, "99", "9.5", "1", "0.1", "2", "0.2", "3", "4", "0.3", "5", "0.4"});
+  Run(text);
+  EXPECT_EQ(CountLogged("Field contents: " + tooLong.substr(0, 275) + ", line 2, field 4, rc = 101."), 1u)
+      << AllMessages();
+
+  const auto federal = Find<schema::TaxRecord>(FileIndex::Tax, "FED");
+  ASSERT_TRUE(federal);
+  EXPECT_EQ(TextOf(federal->label), "Federal");
+  EXPECT_EQ(federal->type, schema::kTaxPerUnit);
+  EXPECT_EQ(Copy(federal->rate), 0.184);
+  const auto hst = Find<schema::TaxRecord>(FileIndex::Tax, "HST");
+  ASSERT_TRUE(hst);
+  EXPECT_EQ(TextOf(hst->label), "HST");
+  EXPECT_EQ(Copy(hst->rate), 13.0);
+  EXPECT_EQ(Copy(Find<schema::ProductRecord>(FileIndex::Product, "DSL")->unitPrice), 1.5);
+  const auto misc = Find<MiscTranRecord>(FileIndex::MiscTran, "DEL", 1);
+  ASSERT_TRUE(misc);
+  EXPECT_EQ(Copy(misc->charge), 25.0);
+  EXPECT_EQ(Copy(misc->unitPrice), 0.05);
+}
+
 // The same faults worded by each variant.
 TEST_F(LineTest, VariantsWordTheirMessagesApart) {
   std::vector<std::string> fields = StandardFields();
