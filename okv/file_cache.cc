@@ -84,36 +84,54 @@ void FileCache::CloseDescriptor() {
 }
 
 void FileCache::ForgetPages() {
-  pages_.clear();
-  useOrder_.clear();
+  table_.clear();
+  kept_ = 0;
+  newest_ = oldest_ = nullptr;
+}
+
+void FileCache::Unlink(Page* page) {
+  (page->newer != nullptr ? page->newer->older : newest_) = page->older;
+  (page->older != nullptr ? page->older->newer : oldest_) = page->newer;
+  page->newer = page->older = nullptr;
+}
+
+void FileCache::MakeNewest(Page* page) {
+  page->older = newest_;
+  page->newer = nullptr;
+  (newest_ != nullptr ? newest_->newer : oldest_) = page;
+  newest_ = page;
 }
 
 FileCache::Page* FileCache::Find(uint64_t number) {
-  const auto found = pages_.find(number);
-  if (found == pages_.end()) return nullptr;
-  Page* page = found->second.get();
-  useOrder_.splice(useOrder_.begin(), useOrder_, page->use);
+  if (number >= table_.size() || table_[number] == nullptr) return nullptr;
+  Page* page = table_[number].get();
+  if (page != newest_) {
+    Unlink(page);
+    MakeNewest(page);
+  }
   return page;
 }
 
 void FileCache::Forget(uint64_t number) {
-  const auto found = pages_.find(number);
-  if (found == pages_.end()) return;
-  useOrder_.erase(found->second->use);
-  pages_.erase(found);
+  if (number >= table_.size() || table_[number] == nullptr) return;
+  Unlink(table_[number].get());
+  spare_ = std::move(table_[number]);
+  --kept_;
 }
 
 uint8_t FileCache::Load(const DiskFile& file, uint64_t number, Page** page) {
   if ((*page = Find(number)) != nullptr) return OKV_SUCCESS;
-  if (pages_.size() >= kMaxPages) Forget(useOrder_.back());
-  auto fresh = std::make_unique<Page>();
+  if (kept_ >= kMaxPages) Forget(oldest_->number);
+  std::unique_ptr<Page> fresh = spare_ != nullptr ? std::move(spare_) : std::make_unique<Page>();
   const uint64_t start = number * kPageSize;
   const size_t wanted = static_cast<size_t>(std::min<uint64_t>(kPageSize, fileSize_ - start));
   if (const uint8_t rc = file.ReadSomeAt(start, fresh->bytes, wanted, &fresh->length)) return rc;
-  useOrder_.push_front(number);
-  fresh->use = useOrder_.begin();
+  fresh->number = number;
+  if (number >= table_.size()) table_.resize(number + 1);
+  MakeNewest(fresh.get());
   *page = fresh.get();
-  pages_.emplace(number, std::move(fresh));
+  table_[number] = std::move(fresh);
+  ++kept_;
   return OKV_SUCCESS;
 }
 
@@ -139,10 +157,9 @@ void FileCache::Wrote(uint64_t offset, std::span<const uint8_t> bytes) {
   // A write that leaves a gap behind the old end makes the bytes between
   // zeros the page of the old end does not hold.
   if (offset > fileSize_ && fileSize_ % kPageSize != 0) Forget(fileSize_ / kPageSize);
-  for (uint64_t number = offset / kPageSize; number * kPageSize < end; ++number) {
-    const auto found = pages_.find(number);
-    if (found == pages_.end()) continue;
-    Page& page = *found->second;
+  for (uint64_t number = offset / kPageSize; number * kPageSize < end && number < table_.size(); ++number) {
+    if (table_[number] == nullptr) continue;
+    Page& page = *table_[number];
     const uint64_t start = number * kPageSize;
     const size_t from = static_cast<size_t>(std::max(offset, start) - start);
     const size_t to = static_cast<size_t>(std::min(end, start + kPageSize) - start);
@@ -158,15 +175,14 @@ void FileCache::Wrote(uint64_t offset, std::span<const uint8_t> bytes) {
 
 void FileCache::SetLength(uint64_t length) {
   if (length > fileSize_ && fileSize_ % kPageSize != 0) Forget(fileSize_ / kPageSize);
-  for (auto it = pages_.begin(); it != pages_.end();) {
-    const uint64_t start = it->first * kPageSize;
+  for (uint64_t number = length / kPageSize; number < table_.size(); ++number) {
+    if (table_[number] == nullptr) continue;
+    const uint64_t start = number * kPageSize;
     if (start >= length) {
-      useOrder_.erase(it->second->use);
-      it = pages_.erase(it);
-      continue;
+      Forget(number);
+    } else {
+      table_[number]->length = std::min<uint64_t>(table_[number]->length, length - start);
     }
-    it->second->length = std::min<uint64_t>(it->second->length, length - start);
-    ++it;
   }
   fileSize_ = length;
 }

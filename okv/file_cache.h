@@ -22,11 +22,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <span>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "okv/change_watch.h"
 #include "okv/file_access.h"
@@ -70,18 +69,22 @@ class FileCache {
   void Wrote(uint64_t offset, std::span<const uint8_t> bytes);
   void SetLength(uint64_t length);
 
-  size_t bytesKept() const { return pages_.size() * kPageSize; }
+  size_t bytesKept() const { return kept_ * kPageSize; }
 
  private:
   struct Page {
     uint8_t bytes[kPageSize];
     size_t length = 0;  // bytes of the file held, from the page's start
-    std::list<uint64_t>::iterator use;
+    uint64_t number = 0;
+    Page* newer = nullptr;  // the use order, a list threaded through the pages
+    Page* older = nullptr;
   };
   Page* Find(uint64_t number);
   uint8_t Load(const DiskFile& file, uint64_t number, Page** page);
   void Forget(uint64_t number);
   void ForgetPages();
+  void Unlink(Page* page);
+  void MakeNewest(Page* page);
   void CloseDescriptor();
 
   int fd_ = -1;
@@ -92,9 +95,12 @@ class FileCache {
   uint64_t fileSize_ = 0;  // as the pages know it, the call's own changes included
   uint64_t generation_ = 0;
   uint64_t deaths_ = 0;
-  bool trusted_ = false;  // what is kept may be used by the next call
-  std::unordered_map<uint64_t, std::unique_ptr<Page>> pages_;
-  std::list<uint64_t> useOrder_;  // most recent first
+  bool trusted_ = false;                      // what is kept may be used by the next call
+  std::vector<std::unique_ptr<Page>> table_;  // by page number; null where nothing is kept
+  size_t kept_ = 0;
+  Page* newest_ = nullptr;
+  Page* oldest_ = nullptr;
+  std::unique_ptr<Page> spare_;  // a page let go, for the next load
 };
 
 }  // namespace okv

@@ -105,7 +105,8 @@ Store::~Store() = default;
 uint8_t Store::LoadHeader() {
   if (file_.size() == 0) return OKV_END_OF_FILE;
   if (file_.size() < kHeaderSize) return OKV_READ_ERROR;
-  scratch_.io.resize(std::min<uint64_t>(file_.size(), kReadAhead));
+  // Key blocks usually follow in the same read, unless reads cost nothing.
+  scratch_.io.resize(std::min<uint64_t>(file_.size(), file_.cheapReads() ? kHeaderSize : kReadAhead));
   scratch_.ioStart = 0;
   if (const uint8_t rc = file_.Read(0, scratch_.io.data(), scratch_.io.size())) return rc;
   std::memcpy(header_.bytes(), scratch_.io.data(), kHeaderSize);
