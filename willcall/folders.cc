@@ -29,9 +29,4 @@ std::string EditCopyFolder(const std::string& dataDepotFolder, std::string_view 
   return dataDepotFolder + std::string(nodeName) + "/EDT/" + std::string(application) + "/";
 }
 
-std::string WithTrailingSlash(std::string folder) {
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
-}
-
 }  // namespace trk::willcall

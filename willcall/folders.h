@@ -29,8 +29,4 @@ std::string NodeCopyFolder(const std::string& dataDepotFolder, std::string_view 
 std::string EditCopyFolder(const std::string& dataDepotFolder, std::string_view nodeName,
                            std::string_view application);
 
-// A folder given by a person or a setting, with the trailing '/' that file
-// names are appended after.
-std::string WithTrailingSlash(std::string folder);
-
 }  // namespace trk::willcall

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "schema/database_folder.h"
 #include "willcall/cleaning.h"
 #include "willcall/folders.h"
 #include "willcall/text_conversion.h"
@@ -78,7 +79,7 @@ std::optional<std::string> MainController::ReadDataDepotFolder() {
     reporter_.Failure(Msg::DataDepotPathReadFailed);
     return std::nullopt;
   }
-  return WithTrailingSlash(std::move(*folder));
+  return schema::DatabaseFolder(*folder);
 }
 
 // Node names hold at most 8 characters; a longer name is not cut to match

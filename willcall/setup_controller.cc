@@ -1,6 +1,7 @@
 // The two stored paths of the setup dialog.
 #include "willcall/setup_controller.h"
 
+#include "schema/database_folder.h"
 #include "willcall/folders.h"
 #include "willcall/messages.h"
 
@@ -20,7 +21,7 @@ void SetupController::SourceFileChosen(const std::string& path) {
 
 void SetupController::DataDepotFolderChosen(const std::string& folder) {
   if (folder.empty()) return;
-  dataDepotFolder_ = WithTrailingSlash(folder);
+  dataDepotFolder_ = schema::DatabaseFolder(folder);
   changed_ = true;
 }
 

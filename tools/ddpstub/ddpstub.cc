@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "schema/catalogue.h"
+#include "schema/database_folder.h"
 #include "schema/records.h"
 #include "schema/willcall.h"
 
@@ -82,14 +83,9 @@ std::optional<int32_t> TriggerIn(std::string_view text) {
   return value;
 }
 
-std::string FolderOf(std::string folder) {
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
-}
-
 int Init(const std::vector<std::string>& args) {
   if (args.empty()) return Usage();
-  const std::string folder = FolderOf(args[0]);
+  const std::string folder = trk::schema::DatabaseFolder(args[0]);
   std::vector<trk::schema::NodeRecord> nodes;
   std::vector<trk::schema::ApplicationRecord> applications;
   for (size_t i = 1; i < args.size(); ++i) {
@@ -173,7 +169,7 @@ int Copy(const std::vector<std::string>& args) {
   }
 
   const std::string folder =
-      FolderOf(args[0]) + node + (edit ? "/EDT/" : "/") + application + "/";
+      trk::schema::DatabaseFolder(args[0]) + node + (edit ? "/EDT/" : "/") + application + "/";
   std::error_code error;
   fs::create_directories(folder, error);
   const std::string copy = folder + trk::schema::FileNameOf(FileIndex::WillCall);

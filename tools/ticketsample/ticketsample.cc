@@ -13,6 +13,7 @@
 #include "office/ticket/sample_layout.h"
 #include "okv/okv.h"
 #include "schema/catalogue.h"
+#include "schema/database_folder.h"
 
 namespace {
 
@@ -34,8 +35,7 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  std::string folder = argv[1];
-  if (folder.empty() || folder.back() != '/') folder += '/';
+  const std::string folder = trk::schema::DatabaseFolder(argv[1]);
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
   trk::schema::Catalogue catalogue(folder);

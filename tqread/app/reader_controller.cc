@@ -5,6 +5,7 @@
 #include "okv/okv.h"
 #include "platform/platform.h"
 #include "schema/catalogue.h"
+#include "schema/database_folder.h"
 #include "schema/records.h"
 
 namespace trk::tqread::app {
@@ -96,9 +97,8 @@ uint8_t ReaderController::ConfiguredCommunicationMethod(uint8_t usedByRun) const
 }
 
 std::string ReaderController::DatabaseFolder() const {
-  std::string folder = commandLine_.databaseFolder ? *commandLine_.databaseFolder : platform::ProgramFolder();
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
+  return schema::DatabaseFolder(commandLine_.databaseFolder ? *commandLine_.databaseFolder
+                                                           : platform::ProgramFolder());
 }
 
 }  // namespace trk::tqread::app
