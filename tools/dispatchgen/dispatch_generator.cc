@@ -5,11 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "schema/text_records.h"
+
 namespace trk::tools {
 
 namespace {
 
 using Fields = std::vector<std::string>;
+using schema::TextRecord;
+
+std::string Code(TextRecord type) { return std::string(schema::TextCodeOf(type)); }
 
 void WriteLine(std::ostream& out, const Fields& fields) {
   for (size_t i = 0; i < fields.size(); ++i) {
@@ -49,20 +54,20 @@ constexpr std::array<const char*, 4> kDirections = {"Farm lane past the red barn
 
 Fields SetupLines(size_t index) {
   if (index < kProducts.size()) {
-    Fields fields = {"9", "10", "1", kProducts[index].code, kProducts[index].price};
+    Fields fields = {Code(TextRecord::BasePrice), "10", "1", kProducts[index].code, kProducts[index].price};
     for (const char* value : kTaxProfiles[index % kTaxProfiles.size()]) fields.push_back(value);
     return fields;
   }
   switch (index - kProducts.size()) {
     case 0:
-      return {"10", "15", "0", "500", "0.0200", "1000", "0.0350", "2500.5", "0.0500",
+      return {Code(TextRecord::DiscountSchedule), "15", "0", "500", "0.0200", "1000", "0.0350", "2500.5", "0.0500",
               "10", "2.0", "0.0100", "20", "1.0", "", "30", "0.5", "0.0050"};
     case 1:
-      return {"20", "12", "1", "HAZMAT", "15.00", "0.0000", "0", "0", "0", "0", "0", "0", "0", "0", "0"};
+      return {Code(TextRecord::MiscTransaction), "12", "1", "HAZMAT", "15.00", "0.0000", "0", "0", "0", "0", "0", "0", "0", "0", "0"};
     case 2:
-      return {"20", "12", "1", "AFTERHRS", "45.00", "0.0500", "0", "0", "6.875", "0", "0", "0", "0", "0", "0"};
+      return {Code(TextRecord::MiscTransaction), "12", "1", "AFTERHRS", "45.00", "0.0500", "0", "0", "6.875", "0", "0", "0", "0", "0", "0"};
     default: {
-      Fields totalizer = {"1", "35", "3", "TRUCK 7", "RC-0007"};
+      Fields totalizer = {Code(TextRecord::Totalizer), "35", "3", "TRUCK 7", "RC-0007"};
       totalizer.resize(38, "0");
       return totalizer;
     }
@@ -89,11 +94,14 @@ void WriteDispatchText(std::ostream& out, size_t lines, uint32_t seed) {
       town = kTowns[random() % kTowns.size()];
     }
     --tanksLeft;
-    static constexpr const char* kTypes[] = {"2", "2", "2", "3", "4", "5"};
-    const std::string type = kTypes[random() % 6];
+    static constexpr TextRecord kTypes[] = {TextRecord::NetPresetDispatch,   TextRecord::NetPresetDispatch,
+                                            TextRecord::NetPresetDispatch,   TextRecord::GrossPresetDispatch,
+                                            TextRecord::PricePresetDispatch, TextRecord::UnpresetDispatch};
+    const TextRecord kind = kTypes[random() % 6];
+    const std::string type = Code(kind);
     const Product& product = kProducts[random() % kProducts.size()];
     const std::string access = "C" + std::to_string(100000 + account);
-    const std::string preset = type == "4" ? std::to_string(100 + random() % 900) + ".00"
+    const std::string preset = kind == TextRecord::PricePresetDispatch ? std::to_string(100 + random() % 900) + ".00"
                                            : std::to_string(50 + random() % 2950) + "." + std::to_string(random() % 10);
     Fields fields = {type, "20", "20", access, product.code, "SO" + std::to_string(500000 + line), preset,
                      product.price};
