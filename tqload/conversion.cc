@@ -21,13 +21,13 @@ Conversion::Conversion(schema::Catalogue& catalogue, Variant variant, RunContext
                        RunContext::Progress progress)
     : run_(catalogue, variant, std::move(sink), std::move(progress)) {}
 
-// A setup line starts its record at its first field after the counts; one whose
-// first field is refused (too long) must not go on filling the record of the
-// line before it, nor a priced line the tax code of the line before. Dispatch
-// lines keep theirs: a line cut down to its end-of-record field still finishes
-// the records of the line before it, as the stored outputs of earlier runs do.
+// Every family's records end with their line: a line whose first field is
+// refused (too long), or a dispatch line cut down to its end-of-record field,
+// must not go on filling or finish again the records of the line before it, nor
+// a priced line the tax code of the line before.
 void Conversion::OnLineReset() {
   recordType_ = 0;
+  dispatch_.EndLine();
   basePrices_.EndLine();
   taxes_.EndLine();
   discounts_.EndLine();

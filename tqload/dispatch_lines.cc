@@ -58,6 +58,7 @@ bool CountDecimals(std::string_view text, unsigned& decimals) {
 
 uint8_t DispatchLines::AccessNumberField(std::string_view text, bool dropLeadingZeros) {
   lineOpen_ = false;
+  accessNumberRead_ = true;
   if (text.empty()) {
     run_.Log(Msg::AccessNumberEmpty);
     return kRequiredEmpty;
@@ -375,7 +376,9 @@ uint16_t DispatchLines::OpenGates(uint8_t recordType) const {
 
 uint8_t DispatchLines::HandleField(const DispatchLayout& layout, const Field& field) {
   if (field.endOfRecord) {
-    if (!lineOpen_) return kFieldOk;
+    // A line that ends where its access number stands has none of the fields a
+    // record needs; a refused one was reported already, an empty one carries nothing.
+    if (!lineOpen_) return accessNumberRead_ || field.text.empty() ? kFieldOk : kRequiredEmpty;
     return FinishField(layout.endOfRecord, ConvertField(layout.endOfRecord, 0, field));
   }
   uint32_t index = 0;

@@ -4,8 +4,8 @@
 //
 // The layouts are tables (dispatch_layouts.h); HandleField reads them and the
 // field converters here fill the line's working records. A line's records are
-// open from its access number until a field that ends them fails; fields after
-// that are not read.
+// open from its access number until a field that ends them fails or the line
+// ends; fields after that are not read.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,12 @@ class DispatchLines {
   DispatchLines(RunContext& run, TaxCodeBuilder& taxCodes) : run_(run), taxCodes_(taxCodes) {}
 
   uint8_t HandleField(const DispatchLayout& layout, const Field& field);
+  // A line's records end with it: a next line cut down to its last field must
+  // not finish them a second time.
+  void EndLine() {
+    lineOpen_ = false;
+    accessNumberRead_ = false;
+  }
 
  private:
   uint16_t OpenGates(uint8_t recordType) const;
@@ -59,9 +65,10 @@ class DispatchLines {
   schema::CustomerRecord customer_{};
   schema::CustAcctRecord custAcct_{};
   std::string accessNumber_;
-  bool lineOpen_ = false;     // the line's records are being filled
-  bool tankCreated_ = false;  // this line added its own Tank record
-  uint8_t paymentType_ = 0;   // the account's payment type (Ridgeway lines)
+  bool lineOpen_ = false;          // the line's records are being filled
+  bool accessNumberRead_ = false;  // this line's access number field was handled
+  bool tankCreated_ = false;       // this line added its own Tank record
+  uint8_t paymentType_ = 0;        // the account's payment type (Ridgeway lines)
   // Highest tank number given to each account this run (keyed without case, as
   // the tank key is), so the next tank number is found without trying each one.
   std::unordered_map<std::string, uint32_t> lastTankNumber_;

@@ -389,5 +389,35 @@ TEST_F(DispatchTest, ShortLineWritesItsOwnCustomer) {
   EXPECT_EQ(TextOf(Find<CustomerRecord>(FileIndex::Customer, "A1")->printName), "Jane Doe");
 }
 
+// A line cut down to its last field ends with that line: it never reaches the
+// records of the line before it, whose customer stays as that line wrote it.
+TEST_F(DispatchTest, LineCutToItsLastFieldLeavesThePreviousCustomerAlone) {
+  const std::string overlong(300, 'x');
+  struct Case {
+    const char* name;
+    std::vector<std::string> cut;
+    std::string report;
+  } cases[] = {
+      {"access number only", {"2", "20", "20", "X9"}, "Field contents: X9, line 2, field 250, rc = 102."},
+      {"overlong access number only", {"2", "20", "20", overlong},
+       "Field contents: " + std::string(275, 'x') + ", line 2, field 250, rc = 101."},
+      {"overlong access number, then fields", {"2", "20", "20", overlong, "GAS", "REF2", "50"},
+       "Field contents: " + std::string(275, 'x') + ", line 2, field 4, rc = 101."},
+  };
+  for (const Case& c : cases) {
+    Run(Line(StandardFields()) + Line(c.cut));
+    EXPECT_TRUE(Logged(c.report)) << c.name << "\n" << AllMessages();
+    EXPECT_FALSE(Logged("Could not create a CustAcct record. rc = 15")) << c.name << "\n" << AllMessages();
+    const auto customers = ReadAll<CustomerRecord>(FileIndex::Customer);
+    ASSERT_EQ(customers.size(), 1u) << c.name;
+    EXPECT_EQ(TextOf(customers[0].accessNumber), "A100") << c.name;
+    EXPECT_EQ(TextOf(customers[0].printName), "Jane Doe") << c.name;
+    EXPECT_EQ(TextOf(customers[0].directions), "Gate code 42") << c.name;
+    EXPECT_EQ(ReadAll<TankRecord>(FileIndex::Tank).size(), 1u) << c.name;
+    EXPECT_EQ(ReadAll<DispatchRecord>(FileIndex::Dispatch).size(), 1u) << c.name;
+    EXPECT_EQ(ReadAll<CustAcctRecord>(FileIndex::CustAcct).size(), 1u) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace trk::tqload::testing
