@@ -399,6 +399,7 @@ TEST_F(DispatchTest, LineCutToItsLastFieldLeavesThePreviousCustomerAlone) {
     std::string report;
   } cases[] = {
       {"access number only", {"2", "20", "20", "X9"}, "Field contents: X9, line 2, field 250, rc = 102."},
+      {"empty access number only", {"2", "20", "20", ""}, ""},
       {"overlong access number only", {"2", "20", "20", overlong},
        "Field contents: " + std::string(275, 'x') + ", line 2, field 250, rc = 101."},
       {"overlong access number, then fields", {"2", "20", "20", overlong, "GAS", "REF2", "50"},
@@ -406,7 +407,7 @@ TEST_F(DispatchTest, LineCutToItsLastFieldLeavesThePreviousCustomerAlone) {
   };
   for (const Case& c : cases) {
     Run(Line(StandardFields()) + Line(c.cut));
-    EXPECT_TRUE(Logged(c.report)) << c.name << "\n" << AllMessages();
+    if (!c.report.empty()) EXPECT_TRUE(Logged(c.report)) << c.name << "\n" << AllMessages();
     EXPECT_FALSE(Logged("Could not create a CustAcct record. rc = 15")) << c.name << "\n" << AllMessages();
     const auto customers = ReadAll<CustomerRecord>(FileIndex::Customer);
     ASSERT_EQ(customers.size(), 1u) << c.name;
