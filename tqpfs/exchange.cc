@@ -23,10 +23,4 @@ uint8_t Exchange(int node, TQPNodeAddress* address, std::span<const uint8_t> req
   return result;
 }
 
-FieldWriter NewRequest(Op op) {
-  FieldWriter request;
-  request.U8(static_cast<uint8_t>(op));
-  return request;
-}
-
 }  // namespace trk::tqpfs

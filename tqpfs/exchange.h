@@ -8,7 +8,6 @@
 
 #include "tqp/tqp.h"
 #include "tqpfs/fields.h"
-#include "tqpfs/request.h"
 
 namespace trk::tqpfs {
 
@@ -33,8 +32,5 @@ uint8_t CheckRemoteNode(int node);
 // Sends the request and waits for its answer. Node 0 awaits none: the result
 // is the link's, with an empty answer.
 uint8_t Exchange(int node, TQPNodeAddress* address, std::span<const uint8_t> request, Answer& answer);
-
-// A request of `op` with its fields still to be added.
-FieldWriter NewRequest(Op op);
 
 }  // namespace trk::tqpfs

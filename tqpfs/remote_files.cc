@@ -39,8 +39,9 @@ constexpr size_t kDownloadCountAnswerSize = 5;
 // `unpack` over the answer (0, or 218 for an answer that does not fit its
 // layout). Node 0 gets no answer and nothing is unpacked.
 template <typename Unpack>
-uint8_t Call(int node, TQPNodeAddress* address, const FieldWriter& request, Unpack unpack) {
+uint8_t Call(int node, TQPNodeAddress* address, const Request& fields, Unpack unpack) {
   if (const uint8_t result = CheckRemoteNode(node)) return result;
+  const FieldWriter request = EncodeRequest(fields);
   if (request.overflowed()) return TQP_FLAG_20;
   Answer answer;
   if (const uint8_t result = Exchange(node, address, request.bytes(), answer)) return result;
@@ -80,32 +81,32 @@ auto Result32(int* result) {
 }  // namespace
 
 uint8_t Open(int node, TQPNodeAddress* address, const char* path, int flags, int mode, int* handle) {
-  FieldWriter request = NewRequest(Op::kOpen);
-  request.U16(static_cast<uint16_t>(flags)).U16(static_cast<uint16_t>(mode)).Text(path);
+  const Request request{.op = Op::kOpen,
+                        .openFlags = static_cast<uint16_t>(flags),
+                        .permission = static_cast<uint16_t>(mode),
+                        .path = path};
   return Call(node, address, request, Result16Only(handle));
 }
 
 uint8_t Create(int node, TQPNodeAddress* address, const char* path, int mode, int* handle) {
-  FieldWriter request = NewRequest(Op::kCreat);
-  request.U16(static_cast<uint16_t>(mode)).Text(path);
+  const Request request{.op = Op::kCreat, .permission = static_cast<uint16_t>(mode), .path = path};
   return Call(node, address, request, Result16Only(handle));
 }
 
 uint8_t HandleCall(Op op, int node, TQPNodeAddress* address, int handle, int* result) {
-  FieldWriter request = NewRequest(op);
-  request.U16(static_cast<uint16_t>(handle));
+  const Request request{.op = op, .handle = static_cast<uint16_t>(handle)};
   return Call(node, address, request, Result16Only(result));
 }
 
 uint8_t Tell(int node, TQPNodeAddress* address, int handle, int* position) {
-  FieldWriter request = NewRequest(Op::kTell);
-  request.U16(static_cast<uint16_t>(handle));
+  const Request request{.op = Op::kTell, .handle = static_cast<uint16_t>(handle)};
   return Call(node, address, request, Result32(position));
 }
 
 uint8_t Read(int node, TQPNodeAddress* address, int handle, void* buffer, unsigned count, int* countRead) {
-  FieldWriter request = NewRequest(Op::kRead);
-  request.U16(static_cast<uint16_t>(handle)).U16(static_cast<uint16_t>(std::min<unsigned>(count, UINT16_MAX)));
+  const Request request{.op = Op::kRead,
+                        .handle = static_cast<uint16_t>(handle),
+                        .count = static_cast<uint16_t>(std::min<unsigned>(count, UINT16_MAX))};
   const size_t most = std::min<size_t>(count, kReadDataLimit);
   return Call(node, address, request, [&](std::span<const uint8_t> answer) -> uint8_t {
     FieldReader in(answer);
@@ -122,33 +123,33 @@ uint8_t Read(int node, TQPNodeAddress* address, int handle, void* buffer, unsign
 
 uint8_t Write(int node, TQPNodeAddress* address, int handle, const void* buffer, unsigned count,
               int* countWritten) {
-  FieldWriter request = NewRequest(Op::kWrite);
-  request.U16(static_cast<uint16_t>(handle)).U16(static_cast<uint16_t>(count));
-  request.Bytes({static_cast<const uint8_t*>(buffer), count});
+  const Request request{.op = Op::kWrite,
+                        .handle = static_cast<uint16_t>(handle),
+                        .count = static_cast<uint16_t>(count),
+                        .data = {static_cast<const uint8_t*>(buffer), count}};
   return Call(node, address, request, Result16Only(countWritten));
 }
 
 uint8_t Seek(int node, TQPNodeAddress* address, int handle, int offset, int origin, int* position) {
-  FieldWriter request = NewRequest(Op::kLseek);
-  request.U16(static_cast<uint16_t>(handle)).U16(static_cast<uint16_t>(origin)).I32(offset);
+  const Request request{.op = Op::kLseek,
+                        .handle = static_cast<uint16_t>(handle),
+                        .origin = static_cast<uint16_t>(origin),
+                        .seekOffset = offset};
   return Call(node, address, request, Result32(position));
 }
 
 uint8_t PathCall(Op op, int node, TQPNodeAddress* address, const char* path, int* result) {
-  FieldWriter request = NewRequest(op);
-  request.Text(path);
+  const Request request{.op = op, .path = path};
   return Call(node, address, request, Result16Only(result));
 }
 
 uint8_t Rename(int node, TQPNodeAddress* address, const char* oldPath, const char* newPath, int* result) {
-  FieldWriter request = NewRequest(Op::kRename);
-  request.Text(oldPath).Text(newPath);
+  const Request request{.op = Op::kRename, .path = oldPath, .secondPath = newPath};
   return Call(node, address, request, Result16Only(result));
 }
 
 uint8_t GetDirectory(int node, TQPNodeAddress* address, uint8_t drive, char* directory, int* result) {
-  FieldWriter request = NewRequest(Op::kGetDir);
-  request.U8(drive);
+  const Request request{.op = Op::kGetDir, .drive = drive};
   return Call(node, address, request, [&](std::span<const uint8_t> answer) -> uint8_t {
     FieldReader in(answer);
     const int16_t value = in.I16();
@@ -166,48 +167,41 @@ uint8_t GetDirectory(int node, TQPNodeAddress* address, uint8_t drive, char* dir
 }
 
 uint8_t GetAttributes(int node, TQPNodeAddress* address, const char* path, int* attributes, int* result) {
-  FieldWriter request = NewRequest(Op::kGetAttrib);
-  request.Text(path);
+  const Request request{.op = Op::kGetAttrib, .path = path};
   return Call(node, address, request, Result16(result, kAttributesAnswerSize, [&](FieldReader& in) {
                 *attributes = static_cast<int>(in.U32());
               }));
 }
 
 uint8_t SetAttributes(int node, TQPNodeAddress* address, const char* path, int attributes, int* result) {
-  FieldWriter request = NewRequest(Op::kSetAttrib);
-  request.U32(static_cast<uint32_t>(attributes)).Text(path);
+  const Request request{.op = Op::kSetAttrib, .attributes = static_cast<uint32_t>(attributes), .path = path};
   return Call(node, address, request, Result16Only(result));
 }
 
 uint8_t GetDate(int node, TQPNodeAddress* address, const char* path, DateFields* date, int* result) {
-  FieldWriter request = NewRequest(path ? Op::kGetDate : Op::kGetOsDate);
-  if (path) request.Text(path);
+  const Request request{.op = path ? Op::kGetDate : Op::kGetOsDate, .path = path ? path : ""};
   return Call(node, address, request,
               Result16(result, kDateAnswerSize, [&](FieldReader& in) { *date = ReadDate(in); }));
 }
 
 uint8_t SetDate(int node, TQPNodeAddress* address, const char* path, const DateFields& date, int* result) {
-  FieldWriter request = NewRequest(path ? Op::kSetDate : Op::kSetOsDate);
-  WriteDate(request, date);
-  if (path) request.Text(path);
+  const Request request{.op = path ? Op::kSetDate : Op::kSetOsDate, .date = date, .path = path ? path : ""};
   return Call(node, address, request, Result16Only(result));
 }
 
 uint8_t GetDisk(int node, TQPNodeAddress* address, uint8_t* drive, int* result) {
-  return Call(node, address, NewRequest(Op::kGetDisk),
+  return Call(node, address, Request{.op = Op::kGetDisk},
               Result16(result, kDiskAnswerSize, [&](FieldReader& in) { *drive = in.U8(); }));
 }
 
 uint8_t SetDisk(int node, TQPNodeAddress* address, uint8_t drive, int* result) {
-  FieldWriter request = NewRequest(Op::kSetDisk);
-  request.U8(drive);
+  const Request request{.op = Op::kSetDisk, .drive = drive};
   return Call(node, address, request, Result16Only(result));
 }
 
 uint8_t QueryDrive(int node, TQPNodeAddress* address, uint8_t drive, uint32_t* bytesPerSector,
                    uint32_t* sectorsPerCluster, uint32_t* totalClusters, uint32_t* freeClusters, int* result) {
-  FieldWriter request = NewRequest(Op::kDrive);
-  request.U8(drive);
+  const Request request{.op = Op::kDrive, .drive = drive};
   return Call(node, address, request, Result16(result, kDriveAnswerSize, [&](FieldReader& in) {
                 *bytesPerSector = in.U32();
                 *sectorsPerCluster = in.U32();
@@ -218,8 +212,7 @@ uint8_t QueryDrive(int node, TQPNodeAddress* address, uint8_t drive, uint32_t* b
 
 uint8_t First(int node, TQPNodeAddress* address, const char* path, int flags, int* findHandle, TQPFindInfo* info,
               int16_t* result) {
-  FieldWriter request = NewRequest(Op::kFirst);
-  request.U32(static_cast<uint32_t>(flags)).Text(path);
+  const Request request{.op = Op::kFirst, .searchFlags = static_cast<uint32_t>(flags), .path = path};
   return Call(node, address, request, Result16(result, kFirstAnswerSize, [&](FieldReader& in) {
                 *findHandle = in.I32();
                 const FoundEntryFields found = ReadFoundEntry(in);
@@ -229,8 +222,7 @@ uint8_t First(int node, TQPNodeAddress* address, const char* path, int flags, in
 }
 
 uint8_t Next(int node, TQPNodeAddress* address, int findHandle, TQPFindInfo* info, int16_t* result) {
-  FieldWriter request = NewRequest(Op::kNext);
-  request.I32(findHandle);
+  const Request request{.op = Op::kNext, .findHandle = findHandle};
   return Call(node, address, request, Result16(result, kNextAnswerSize, [&](FieldReader& in) {
                 const FoundEntryFields found = ReadFoundEntry(in);
                 platform::NamedMutexLock lock(LibraryMutex());
@@ -239,21 +231,20 @@ uint8_t Next(int node, TQPNodeAddress* address, int findHandle, TQPFindInfo* inf
 }
 
 uint8_t CloseFind(int node, TQPNodeAddress* address, int findHandle, int16_t* result) {
-  FieldWriter request = NewRequest(Op::kCloseFind);
-  request.I32(findHandle);
+  const Request request{.op = Op::kCloseFind, .findHandle = findHandle};
   return Call(node, address, request, Result16Only(result));
 }
 
 uint8_t ByteCall(Op op, int node, TQPNodeAddress* address, uint16_t slaveValue) {
-  FieldWriter request = NewRequest(op);
-  if (op == Op::kSlave) request.U16(slaveValue);
+  // Only the slave request carries the value.
+  const Request request{.op = op, .slaveValue = slaveValue};
   return Call(node, address, request, [](std::span<const uint8_t> answer) -> uint8_t {
     return answer.empty() ? kBadReply : answer[0];
   });
 }
 
 uint8_t DownloadCount(int node, TQPNodeAddress* address, int* count) {
-  return Call(node, address, NewRequest(Op::kDownloadCount), [&](std::span<const uint8_t> answer) -> uint8_t {
+  return Call(node, address, Request{.op = Op::kDownloadCount}, [&](std::span<const uint8_t> answer) -> uint8_t {
     if (answer.empty()) return kBadReply;
     if (answer[0] != 0) return answer.size() == 1 ? answer[0] : kBadReply;
     if (answer.size() != kDownloadCountAnswerSize) return kBadReply;
@@ -264,7 +255,7 @@ uint8_t DownloadCount(int node, TQPNodeAddress* address, int* count) {
 }
 
 uint8_t Compare(int node, TQPNodeAddress* address) {
-  return Call(node, address, NewRequest(Op::kCompare), [](std::span<const uint8_t> answer) -> uint8_t {
+  return Call(node, address, Request{.op = Op::kCompare}, [](std::span<const uint8_t> answer) -> uint8_t {
     return answer.size() == 1 ? answer[0] : kBadReply;
   });
 }

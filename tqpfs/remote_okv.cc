@@ -20,7 +20,8 @@ constexpr size_t kMaxFileNameText = kFileNameTextSize - 1;
 constexpr size_t kFileExistsAnswerSize = 2;
 
 // One exchange with the node checks already done; node 0 answers nothing.
-uint8_t Send(int node, TQPNodeAddress* address, const FieldWriter& request, Answer& answer) {
+uint8_t Send(int node, TQPNodeAddress* address, const Request& fields, Answer& answer) {
+  const FieldWriter request = EncodeRequest(fields);
   if (request.overflowed()) return kParameter;
   return Exchange(node, address, request.bytes(), answer);
 }
@@ -41,7 +42,7 @@ uint8_t UnpackResult(const Answer& answer, size_t payload, Unpack unpack) {
 // The node checks, the exchange and the unpacking of a result with `payload`
 // bytes of out values.
 template <typename Unpack>
-uint8_t Call(int node, TQPNodeAddress* address, const FieldWriter& request, size_t payload, Unpack unpack) {
+uint8_t Call(int node, TQPNodeAddress* address, const Request& request, size_t payload, Unpack unpack) {
   if (const uint8_t result = CheckRemoteNode(node)) return result;
   Answer answer;
   if (const uint8_t result = Send(node, address, request, answer)) return result;
@@ -49,7 +50,7 @@ uint8_t Call(int node, TQPNodeAddress* address, const FieldWriter& request, size
   return UnpackResult(answer, payload, unpack);
 }
 
-uint8_t CallForResult(int node, TQPNodeAddress* address, const FieldWriter& request) {
+uint8_t CallForResult(int node, TQPNodeAddress* address, const Request& request) {
   return Call(node, address, request, 0, [](FieldReader&) {});
 }
 
@@ -67,16 +68,19 @@ uint8_t ReceiveRecord(const RemoteFile& file, const Answer& first, uint8_t* reco
     std::memcpy(record + offset, piece.data(), piece.size());
     offset += piece.size();
     if (offset == file.recordSize) return OKV_SUCCESS;
-    FieldWriter request = NewRequest(Op::kOkvContinueRead);
-    request.U16(file.handle).U16(static_cast<uint16_t>(offset));
+    const Request request{.op = Op::kOkvContinueRead,
+                          .handle = file.handle,
+                          .pieceOffset = static_cast<uint16_t>(offset)};
     TQPNodeAddress address = file.address;
-    if (const uint8_t result = Exchange(file.node, &address, request.bytes(), answer)) return result;
+    if (const uint8_t result = Exchange(file.node, &address, EncodeRequest(request).bytes(), answer)) {
+      return result;
+    }
   }
 }
 
 // Sends the request whose answer begins the record, and receives the record.
 // The file is one this library opened, so the node is never 0.
-uint8_t ReadWithRequest(int node, TQPNodeAddress* address, const RemoteFile& file, const FieldWriter& request,
+uint8_t ReadWithRequest(int node, TQPNodeAddress* address, const RemoteFile& file, const Request& request,
                         void* record) {
   Answer answer;
   if (const uint8_t result = Send(node, address, request, answer)) return result;
@@ -86,7 +90,7 @@ uint8_t ReadWithRequest(int node, TQPNodeAddress* address, const RemoteFile& fil
 }  // namespace
 
 uint8_t Session(Op op, int node, TQPNodeAddress* address) {
-  return CallForResult(node, address, NewRequest(op));
+  return CallForResult(node, address, Request{.op = op});
 }
 
 uint8_t CreateFile(int node, TQPNodeAddress* address, const char* name, uint16_t openFlags, uint16_t recordSize,
@@ -94,14 +98,16 @@ uint8_t CreateFile(int node, TQPNodeAddress* address, const char* name, uint16_t
   if (const uint8_t result = CheckRemoteNode(node)) return result;
   const std::string_view text = fileNameText ? fileNameText : "";
   if (name == nullptr || (encrypted && recordKey32 == nullptr) || text.size() > kMaxFileNameText) return kParameter;
-  FieldWriter request = NewRequest(Op::kOkvCreateFile);
-  request.U16(openFlags).U16(recordSize).U8(encrypted);
-  if (recordKey32) {
-    request.Bytes({recordKey32, kRecordKeySize});
-  } else {
-    request.Zeros(kRecordKeySize);
-  }
-  request.PaddedText(text, kFileNameTextSize).U16(fileId).Text(name);
+  // No record key travels as zeros, the text zero-padded.
+  const Request request{.op = Op::kOkvCreateFile,
+                        .openFlags = openFlags,
+                        .recordSize = recordSize,
+                        .encrypted = encrypted,
+                        .fileId = fileId,
+                        .path = name,
+                        .recordKey = recordKey32 ? std::span<const uint8_t>(recordKey32, kRecordKeySize)
+                                                 : std::span<const uint8_t>(),
+                        .fileNameText = {reinterpret_cast<const uint8_t*>(text.data()), text.size()}};
   return CallForResult(node, address, request);
 }
 
@@ -109,24 +115,21 @@ uint8_t CreateKey(int node, TQPNodeAddress* address, const char* name, uint8_t k
                   uint16_t keyLength, uint16_t* keyNumber) {
   if (const uint8_t result = CheckRemoteNode(node)) return result;
   if (name == nullptr || keyNumber == nullptr) return kParameter;
-  FieldWriter request = NewRequest(Op::kOkvCreateKey);
-  request.U8(keyType).U16(keyOffset).U16(keyLength).Text(name);
+  const Request request{
+      .op = Op::kOkvCreateKey, .keyType = keyType, .keyOffset = keyOffset, .keyLength = keyLength, .path = name};
   return Call(node, address, request, 2, [&](FieldReader& in) { *keyNumber = in.U16(); });
 }
 
 uint8_t NameCall(Op op, int node, TQPNodeAddress* address, const char* name) {
   if (const uint8_t result = CheckRemoteNode(node)) return result;
   if (name == nullptr) return kParameter;
-  FieldWriter request = NewRequest(op);
-  request.Text(name);
-  return CallForResult(node, address, request);
+  return CallForResult(node, address, Request{.op = op, .path = name});
 }
 
 uint8_t FileExists(int node, TQPNodeAddress* address, const char* name, int* exists) {
   if (const uint8_t result = CheckRemoteNode(node)) return result;
   if (name == nullptr || exists == nullptr) return kParameter;
-  FieldWriter request = NewRequest(Op::kOkvFileExists);
-  request.Text(name);
+  const Request request{.op = Op::kOkvFileExists, .path = name};
   Answer answer;
   if (const uint8_t result = Send(node, address, request, answer)) return result;
   if (node == 0) return TQP_OK;
@@ -139,8 +142,7 @@ uint8_t FileExists(int node, TQPNodeAddress* address, const char* name, int* exi
 uint8_t OpenFile(int node, TQPNodeAddress* address, const char* name, uint8_t openMode, uint16_t* handle) {
   if (const uint8_t result = CheckRemoteNode(node)) return result;
   if (name == nullptr || handle == nullptr) return kParameter;
-  FieldWriter request = NewRequest(Op::kOkvOpenFile);
-  request.U8(openMode).Text(name);
+  const Request request{.op = Op::kOkvOpenFile, .openMode = openMode, .path = name};
   uint16_t opened = 0;
   if (const uint8_t result = Call(node, address, request, 2, [&](FieldReader& in) { opened = in.U16(); })) {
     return result;
@@ -165,9 +167,7 @@ uint8_t OpenFile(int node, TQPNodeAddress* address, const char* name, uint8_t op
 
 uint8_t CloseFile(int node, TQPNodeAddress* address, uint16_t handle) {
   if (const uint8_t result = CheckRemoteNode(node)) return result;
-  FieldWriter request = NewRequest(Op::kOkvCloseFile);
-  request.U16(handle);
-  const uint8_t result = CallForResult(node, address, request);
+  const uint8_t result = CallForResult(node, address, Request{.op = Op::kOkvCloseFile, .handle = handle});
   RemoteFiles().Remove(node, address, handle);
   return result;
 }
@@ -175,16 +175,14 @@ uint8_t CloseFile(int node, TQPNodeAddress* address, uint16_t handle) {
 uint8_t FileInfo(int node, TQPNodeAddress* address, uint16_t handle, OKVFileInfoBuf* info) {
   if (const uint8_t result = CheckRemoteNode(node)) return result;
   if (info == nullptr) return kParameter;
-  FieldWriter request = NewRequest(Op::kOkvFileInfo);
-  request.U16(handle);
+  const Request request{.op = Op::kOkvFileInfo, .handle = handle};
   return Call(node, address, request, kFileInfoSize, [&](FieldReader& in) { *info = ReadFileInfo(in); });
 }
 
 uint8_t KeyInfo(int node, TQPNodeAddress* address, uint16_t handle, uint16_t keyNumber, OKVKeyInfoBuf* info) {
   if (const uint8_t result = CheckRemoteNode(node)) return result;
   if (info == nullptr) return kParameter;
-  FieldWriter request = NewRequest(Op::kOkvKeyInfo);
-  request.U16(handle).U16(keyNumber);
+  const Request request{.op = Op::kOkvKeyInfo, .handle = handle, .keyNumber = keyNumber};
   return Call(node, address, request, 5, [&](FieldReader& in) {
     info->keyOffset = in.U16();
     info->keyLength = in.U16();
@@ -196,8 +194,7 @@ uint8_t NumRecords(int node, TQPNodeAddress* address, uint16_t handle, uint32_t*
                    uint32_t* nodeCount) {
   if (const uint8_t result = CheckRemoteNode(node)) return result;
   if (recordCount == nullptr || nodeCount == nullptr) return kParameter;
-  FieldWriter request = NewRequest(Op::kOkvNumRecords);
-  request.U16(handle);
+  const Request request{.op = Op::kOkvNumRecords, .handle = handle};
   return Call(node, address, request, 8, [&](FieldReader& in) {
     *recordCount = in.U32();
     *nodeCount = in.U32();
@@ -207,41 +204,34 @@ uint8_t NumRecords(int node, TQPNodeAddress* address, uint16_t handle, uint32_t*
 uint8_t GetRecordAddress(int node, TQPNodeAddress* address, uint16_t handle, uint32_t* recordAddress) {
   if (const uint8_t result = CheckRemoteNode(node)) return result;
   if (recordAddress == nullptr) return kParameter;
-  FieldWriter request = NewRequest(Op::kOkvGetRecIX);
-  request.U16(handle);
+  const Request request{.op = Op::kOkvGetRecIX, .handle = handle};
   return Call(node, address, request, 4, [&](FieldReader& in) { *recordAddress = in.U32(); });
 }
 
 uint8_t GetSafeWrites(int node, TQPNodeAddress* address, uint16_t handle, uint8_t* flag) {
   if (const uint8_t result = CheckRemoteNode(node)) return result;
   if (flag == nullptr) return kParameter;
-  FieldWriter request = NewRequest(Op::kOkvGetSafeWrites);
-  request.U16(handle);
+  const Request request{.op = Op::kOkvGetSafeWrites, .handle = handle};
   return Call(node, address, request, 1, [&](FieldReader& in) { *flag = in.U8(); });
 }
 
 uint8_t HandleCall(Op op, int node, TQPNodeAddress* address, uint16_t handle, uint16_t value) {
   if (const uint8_t result = CheckRemoteNode(node)) return result;
-  FieldWriter request = NewRequest(op);
-  request.U16(handle);
-  if (op == Op::kOkvSetSafeWrites) request.U8(static_cast<uint8_t>(value));
-  if (op == Op::kOkvSetFileID) request.U16(value);
+  // The operation's row decides which of the value's fields travels.
+  const Request request{.op = op, .handle = handle, .flag = static_cast<uint8_t>(value), .fileId = value};
   return CallForResult(node, address, request);
 }
 
 uint8_t SetFileName(int node, TQPNodeAddress* address, uint16_t handle, const char* text) {
   if (const uint8_t result = CheckRemoteNode(node)) return result;
   if (text == nullptr || std::strlen(text) > kMaxFileNameText) return kParameter;
-  FieldWriter request = NewRequest(Op::kOkvSetFileName);
-  request.U16(handle).Text(text);
-  return CallForResult(node, address, request);
+  return CallForResult(node, address, Request{.op = Op::kOkvSetFileName, .handle = handle, .path = text});
 }
 
 uint8_t SetKey(int node, TQPNodeAddress* address, uint16_t handle, const uint8_t* key32) {
   if (const uint8_t result = CheckRemoteNode(node)) return result;
   if (key32 == nullptr) return kParameter;
-  FieldWriter request = NewRequest(Op::kOkvSetKey);
-  request.U16(handle).Bytes({key32, kRecordKeySize});
+  const Request request{.op = Op::kOkvSetKey, .handle = handle, .recordKey = {key32, kRecordKeySize}};
   return CallForResult(node, address, request);
 }
 
@@ -253,8 +243,8 @@ uint8_t SendRecord(Op op, int node, TQPNodeAddress* address, uint16_t handle, co
   size_t offset = 0;
   do {
     const size_t piece = std::min<size_t>(kRecordPieceSize, file->recordSize - offset);
-    FieldWriter request = NewRequest(op);
-    request.U16(handle).U16(static_cast<uint16_t>(offset)).Bytes({bytes + offset, piece});
+    const Request request{
+        .op = op, .handle = handle, .pieceOffset = static_cast<uint16_t>(offset), .data = {bytes + offset, piece}};
     if (const uint8_t result = CallForResult(node, address, request)) return result;
     offset += piece;
   } while (offset < file->recordSize);
@@ -277,8 +267,11 @@ uint8_t ReadByKey(Op op, int node, TQPNodeAddress* address, uint16_t handle, uin
   size_t offset = 0;
   for (;;) {
     const size_t piece = std::min<size_t>(kKeyPieceSize, value.size() - offset);
-    FieldWriter request = NewRequest(op);
-    request.U16(handle).U16(keyNumber).U16(static_cast<uint16_t>(offset)).Bytes({value.data() + offset, piece});
+    const Request request{.op = op,
+                          .handle = handle,
+                          .keyNumber = keyNumber,
+                          .pieceOffset = static_cast<uint16_t>(offset),
+                          .data = {value.data() + offset, piece}};
     offset += piece;
     if (offset == value.size()) return ReadWithRequest(node, address, *file, request, record);
     Answer answer;
@@ -292,13 +285,11 @@ uint8_t Read(Op op, int node, TQPNodeAddress* address, uint16_t handle, uint32_t
   if (const uint8_t result = CheckRemoteNode(node)) return result;
   const std::optional<RemoteFile> file = RemoteFiles().Find(node, address, handle);
   if (record == nullptr || !file) return kParameter;
-  FieldWriter request = NewRequest(op);
-  request.U16(handle);
-  if (op == Op::kOkvReadRecIX) {
-    request.U32(keyNumberOrAddress);
-  } else if (op != Op::kOkvReadRec) {
-    request.U16(static_cast<uint16_t>(keyNumberOrAddress));
-  }
+  // The operation's row decides whether a key number, an address or neither travels.
+  const Request request{.op = op,
+                        .handle = handle,
+                        .keyNumber = static_cast<uint16_t>(keyNumberOrAddress),
+                        .recordAddress = keyNumberOrAddress};
   return ReadWithRequest(node, address, *file, request, record);
 }
 

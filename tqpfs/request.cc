@@ -1,194 +1,76 @@
-// Request decoding; the layouts are listed in request.h.
+// Request decoding and encoding: one machine over the fields of each
+// operation's row (operations.h).
 #include "tqpfs/request.h"
 
-#include "tqpfs/fields.h"
+#include <algorithm>
+
 #include "tqpfs/layouts.h"
+#include "tqpfs/operations.h"
 
 namespace trk::tqpfs {
 
 namespace {
 
-// Reads the fields of `request.op`; false when the code names no operation.
-bool ReadFields(FieldReader& in, Request& r) {
-  switch (r.op) {
-    case Op::kProductInformation:
-    case Op::kAbort:
-    case Op::kDownloadCount:
-    case Op::kCompare:
-    case Op::kFsRequest:
-    case Op::kOkvAbortSession:
-    case Op::kOkvBeginSession:
-    case Op::kOkvEndSession:
-    case Op::kGetOsDate:
-    case Op::kGetDisk:
-      return true;
-    case Op::kSlave:
-      r.slaveValue = in.U16();
-      return true;
-    case Op::kOkvCloseFile:
-    case Op::kOkvDeleteRec:
-    case Op::kOkvFileInfo:
-    case Op::kOkvGetRecIX:
-    case Op::kOkvGetSafeWrites:
-    case Op::kOkvNumRecords:
-    case Op::kOkvReadRec:
-    case Op::kSetEof:
-    case Op::kClose:
-    case Op::kTell:
-    case Op::kEof:
-    case Op::kCommit:
-      r.handle = in.U16();
-      return true;
-    case Op::kOkvCreateBTreeRec:
-    case Op::kOkvCreateRec:
-    case Op::kOkvUpdateRec:
-      r.handle = in.U16();
-      r.pieceOffset = in.U16();
-      r.data = in.Rest();
-      return true;
-    case Op::kOkvCreateFile:
-      r.openFlags = in.U16();
-      r.recordSize = in.U16();
-      r.encrypted = in.U8();
-      r.recordKey = in.Bytes(kRecordKeySize);
-      r.fileNameText = in.Bytes(kFileNameTextSize);
-      r.fileId = in.U16();
-      r.path = in.Text();
-      return true;
-    case Op::kOkvCreateKey:
-      r.keyType = in.U8();
-      r.keyOffset = in.U16();
-      r.keyLength = in.U16();
-      r.path = in.Text();
-      return true;
-    case Op::kOkvDeleteFile:
-    case Op::kOkvFileExists:
-    case Op::kOkvFinalizeCreate:
-    case Op::kGetAttrib:
-    case Op::kGetDate:
-    case Op::kMakeDir:
-    case Op::kRemoveDir:
-    case Op::kChangeDir:
-    case Op::kRemove:
-      r.path = in.Text();
-      return true;
-    case Op::kOkvKeyInfo:
-    case Op::kOkvReadRecHI:
-    case Op::kOkvReadRecLO:
-    case Op::kOkvReadRecNX:
-    case Op::kOkvReadRecPR:
-      r.handle = in.U16();
-      r.keyNumber = in.U16();
-      return true;
-    case Op::kOkvOpenFile:
-      r.openMode = in.U8();
-      r.path = in.Text();
-      return true;
-    case Op::kOkvContinueRead:
-      r.handle = in.U16();
-      r.pieceOffset = in.U16();
-      return true;
-    case Op::kOkvReadRecEQ:
-    case Op::kOkvReadRecGE:
-    case Op::kOkvReadRecGT:
-    case Op::kOkvReadRecLE:
-    case Op::kOkvReadRecLT:
-      r.handle = in.U16();
-      r.keyNumber = in.U16();
-      r.pieceOffset = in.U16();
-      r.data = in.Rest();
-      return true;
-    case Op::kOkvReadRecIX:
-      r.handle = in.U16();
-      r.recordAddress = in.U32();
-      return true;
-    case Op::kOkvSetSafeWrites:
-      r.handle = in.U16();
-      r.flag = in.U8();
-      return true;
-    case Op::kOkvSetFileID:
-      r.handle = in.U16();
-      r.fileId = in.U16();
-      return true;
-    case Op::kOkvSetFileName:
-      r.handle = in.U16();
-      r.path = in.Text();
-      return true;
-    case Op::kOkvSetKey:
-      r.handle = in.U16();
-      r.recordKey = in.Bytes(kRecordKeySize);
-      return true;
-    case Op::kCloseFind:
-    case Op::kNext:
-      r.findHandle = in.I32();
-      return true;
-    case Op::kSetOsDate:
-      r.date = ReadDate(in);
-      return true;
-    case Op::kSetAttrib:
-      r.attributes = in.U32();
-      r.path = in.Text();
-      return true;
-    case Op::kSetDate:
-      r.date = ReadDate(in);
-      r.path = in.Text();
-      return true;
-    case Op::kGetDir:
-    case Op::kDrive:
-    case Op::kSetDisk:
-      r.drive = in.U8();
-      return true;
-    case Op::kFirst:
-      r.searchFlags = in.U32();
-      r.path = in.Text();
-      return true;
-    case Op::kOpen:
-      r.openFlags = in.U16();
-      r.permission = in.U16();
-      r.path = in.Text();
-      return true;
-    case Op::kCreat:
-      r.permission = in.U16();
-      r.path = in.Text();
-      return true;
-    case Op::kRead:
-      r.handle = in.U16();
-      r.count = in.U16();
-      return true;
-    case Op::kWrite:
-      r.handle = in.U16();
-      r.count = in.U16();
-      r.data = in.Bytes(r.count);
-      return true;
-    case Op::kLseek:
-      r.handle = in.U16();
-      r.origin = in.U16();
-      r.seekOffset = in.I32();
-      return true;
-    case Op::kRename:
-      r.path = in.Text();
-      r.secondPath = in.Text();
-      return true;
+template <typename T>
+T Request::*SlotOf(const RequestField& field) {
+  return std::get<T Request::*>(field.slot);
+}
+
+void ReadField(FieldReader& in, const RequestField& field, Request& r) {
+  switch (field.wire) {
+    case Wire::kU8: r.*SlotOf<uint8_t>(field) = in.U8(); return;
+    case Wire::kU16: r.*SlotOf<uint16_t>(field) = in.U16(); return;
+    case Wire::kU32: r.*SlotOf<uint32_t>(field) = in.U32(); return;
+    case Wire::kI32: r.*SlotOf<int32_t>(field) = in.I32(); return;
+    case Wire::kText: r.*SlotOf<std::string_view>(field) = in.Text(); return;
+    case Wire::kFixed32: r.*SlotOf<std::span<const uint8_t>>(field) = in.Bytes(kFixedFieldSize); return;
+    case Wire::kRest: r.*SlotOf<std::span<const uint8_t>>(field) = in.Rest(); return;
+    case Wire::kCounted: r.*SlotOf<std::span<const uint8_t>>(field) = in.Bytes(r.count); return;
+    case Wire::kDate: r.*SlotOf<DateFields>(field) = ReadDate(in); return;
   }
-  return false;
+}
+
+void WriteField(FieldWriter& out, const RequestField& field, const Request& r) {
+  switch (field.wire) {
+    case Wire::kU8: out.U8(r.*SlotOf<uint8_t>(field)); return;
+    case Wire::kU16: out.U16(r.*SlotOf<uint16_t>(field)); return;
+    case Wire::kU32: out.U32(r.*SlotOf<uint32_t>(field)); return;
+    case Wire::kI32: out.I32(r.*SlotOf<int32_t>(field)); return;
+    case Wire::kText: out.Text(r.*SlotOf<std::string_view>(field)); return;
+    case Wire::kFixed32: {
+      const std::span<const uint8_t> value = r.*SlotOf<std::span<const uint8_t>>(field);
+      const size_t given = std::min(value.size(), kFixedFieldSize);
+      out.Bytes(value.first(given)).Zeros(kFixedFieldSize - given);
+      return;
+    }
+    case Wire::kRest:
+    case Wire::kCounted: out.Bytes(r.*SlotOf<std::span<const uint8_t>>(field)); return;
+    case Wire::kDate: WriteDate(out, r.*SlotOf<DateFields>(field)); return;
+  }
 }
 
 }  // namespace
 
-bool IsKnownOp(uint8_t code) {
-  Request probe;
-  probe.op = static_cast<Op>(code);
-  FieldReader nothing({});
-  return ReadFields(nothing, probe);
-}
+bool IsKnownOp(uint8_t code) { return FindOperation(code) != nullptr; }
 
 DecodeStatus DecodeRequest(std::span<const uint8_t> bytes, Request& request) {
   request = Request{};
   if (bytes.empty()) return DecodeStatus::kEmpty;
   request.op = static_cast<Op>(bytes[0]);
+  const Operation* operation = FindOperation(bytes[0]);
+  if (operation == nullptr) return DecodeStatus::kUnknownCode;
   FieldReader in(bytes.subspan(1));
-  if (!ReadFields(in, request)) return DecodeStatus::kUnknownCode;
+  for (const RequestField& field : operation->request) ReadField(in, field, request);
   return in.failed() ? DecodeStatus::kMalformed : DecodeStatus::kOk;
+}
+
+FieldWriter EncodeRequest(const Request& request) {
+  FieldWriter out;
+  out.U8(static_cast<uint8_t>(request.op));
+  if (const Operation* operation = FindOperation(static_cast<uint8_t>(request.op))) {
+    for (const RequestField& field : operation->request) WriteField(out, field, request);
+  }
+  return out;
 }
 
 }  // namespace trk::tqpfs

@@ -1,53 +1,20 @@
-// The requests of the remote file service: operation codes, the fields each
-// request carries, and the decoder the serving node runs over every request it
-// receives.
+// The requests of the remote file service: operation codes, the fields a
+// request carries, and the decoder and encoder of request bytes. The layout of
+// each operation's request is its row in operations.cc: after the code byte,
+// the row's fields in order, multi-byte values low byte first, texts narrow
+// and zero-terminated.
 //
 // DecodeRequest is a pure function over bytes: it never reads beyond them and
 // its result points into them (texts and data stay valid only as long as the
-// request bytes do). The layouts, after the code byte, low byte first:
-//
-//   code  operation             fields
-//   0     product information   (anything)
-//   1,3,4,5 abort, download count, compare, fs request
-//   2     slave                 value u16
-//   16,17,25 sessions
-//   18,24,27,28,29,31,34 OKV call on a handle       handle u16
-//   19,22,46 record piece       handle u16, offset u16, piece (rest)
-//   20    OKV create file       open flags u16, record size u16, encrypted u8,
-//                               record key 32, file name text 32, file ID u16, name
-//   21    OKV create key        key type u8, key offset u16, key length u16, name
-//   23,26,49 OKV call on a name name
-//   30,38,41,43,44 handle u16, key number u16
-//   32    OKV open              open mode u8, name
-//   33    continue reading      handle u16, offset u16
-//   35,36,37,40,42 key-value piece  handle u16, key number u16, offset u16, piece (rest)
-//   39    read by address       handle u16, address u32
-//   45    set safe writes       handle u16, flag u8
-//   47    set file ID           handle u16, file ID u16
-//   48    set file name         handle u16, text
-//   50    set record key        handle u16, key 32
-//   228,241 close find, next    find handle i32
-//   229,253 get clock, get disk
-//   230   set clock             date
-//   231,243,249,250,251 call on a file handle  handle u16
-//   232,236,237,239,245 call on a path  path
-//   233   set attributes        attributes u32, path
-//   234   get date              path
-//   235   set date              date, path
-//   238,252,254 call on a drive drive u8
-//   240   first                 flags u32, path
-//   242   open                  open flags u16, permission u16, path
-//   244   creat                 permission u16, path
-//   246   read                  handle u16, count u16
-//   247   write                 handle u16, count u16, data (count bytes)
-//   248   lseek                 handle u16, origin u16, offset i32
-//   255   rename                old path, new path
-// where a date is year u16, month, day, hour, minute, second (u8 each).
+// request bytes do). EncodeRequest writes the fields of the request's
+// operation, and only those; the others are ignored.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string_view>
+
+#include "tqpfs/fields.h"
 
 namespace trk::tqpfs {
 
@@ -162,12 +129,13 @@ struct Request {
   uint8_t encrypted = 0;
   uint16_t fileId = 0;
   uint16_t slaveValue = 0;
-  DateFields date;
-  std::string_view path;        // a path, an engine file name, or a file name text
-  std::string_view secondPath;  // the new path of rename
-  std::span<const uint8_t> data;         // written bytes, or a record or key-value piece
-  std::span<const uint8_t> recordKey;    // 32 bytes: OKV create file, set record key
-  std::span<const uint8_t> fileNameText; // 32 bytes: OKV create file
+  DateFields date{};
+  std::string_view path{};        // a path, an engine file name, or a file name text
+  std::string_view secondPath{};  // the new path of rename
+  std::span<const uint8_t> data{};  // written bytes, or a record or key-value piece
+  // 32 bytes each as decoded; a shorter one is sent zero-padded.
+  std::span<const uint8_t> recordKey{};     // OKV create file, set record key
+  std::span<const uint8_t> fileNameText{};  // OKV create file
 };
 
 enum class DecodeStatus {
@@ -178,6 +146,10 @@ enum class DecodeStatus {
 };
 
 DecodeStatus DecodeRequest(std::span<const uint8_t> bytes, Request& request);
+
+// The request's bytes: its code and its operation's fields; overflowed() when
+// they do not fit one frame. REQUIRES: request.op names an operation.
+FieldWriter EncodeRequest(const Request& request);
 
 // Whether a code names an operation of the service.
 bool IsKnownOp(uint8_t code);

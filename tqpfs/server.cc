@@ -10,6 +10,7 @@
 
 #include "okv/okv.h"
 #include "tqpfs/layouts.h"
+#include "tqpfs/operations.h"
 
 namespace trk::tqpfs {
 
@@ -31,10 +32,6 @@ FieldWriter Result16(int value) {
   out.I16(static_cast<int16_t>(value));
   return out;
 }
-
-bool IsDatabaseOp(Op op) { return op >= Op::kOkvAbortSession && op <= Op::kOkvSetKey; }
-
-bool IsServiceOp(Op op) { return op <= Op::kFsRequest; }
 
 // Keyed reads whose key value arrives in pieces, and the engine call of each.
 using KeyedRead = uint8_t (*)(uint16_t, uint16_t, const void*, void*);
@@ -135,25 +132,27 @@ std::optional<DatabaseName> DatabaseNameOf(const ServedFolder& folder, const std
 
 // The answer given to a request that cannot be carried out.
 FieldWriter FailureAnswer(Op op) {
-  switch (op) {
-    case Op::kOkvFileExists:
-      return Result16(0);
-    case Op::kLseek:
-    case Op::kTell: {
-      FieldWriter out;
+  const Operation* operation = FindOperation(static_cast<uint8_t>(op));
+  FieldWriter out;
+  switch (operation ? operation->failure : Failure::kResultByte) {
+    case Failure::kResultByte:
+      out.U8(kRefused);
+      break;
+    case Failure::kResult16:
+      out.I16(-1);
+      break;
+    case Failure::kResult32:
       out.I32(-1);
-      return out;
-    }
-    case Op::kGetDir: {
+      break;
+    case Failure::kAnswerNo:
+      out.I16(0);
+      break;
+    case Failure::kEmptyFolder:
       // Its answers are read only from 3 bytes on: the result and an empty text.
-      FieldWriter out;
       out.I16(-1).U8(0);
-      return out;
-    }
-    default:
-      if (IsServiceOp(op) || IsDatabaseOp(op)) return Byte(kRefused);
-      return Result16(-1);
+      break;
   }
+  return out;
 }
 
 }  // namespace
@@ -185,8 +184,36 @@ FieldWriter FileServer::Answer(CallerSession& caller, std::span<const uint8_t> r
     case DecodeStatus::kOk:
       break;
   }
+  const OpKind kind = FindOperation(static_cast<uint8_t>(request.op))->kind;
+  switch (kind) {
+    case OpKind::kService:
+      return AnswerServiceRequest(request);
+    case OpKind::kEngine:
+      return AnswerEngineRequest(caller, request);
+    case OpKind::kEngineName:
+      return AnswerDatabaseByName(caller, request);
+    case OpKind::kEngineHandle:
+      return AnswerDatabaseByHandle(caller, request);
+    case OpKind::kFileHandle:
+      return AnswerFileRequest(caller, request);
+    case OpKind::kPath:
+    case OpKind::kName: {
+      const std::optional<std::string> relative = NormalizeRequestPath(caller.current_, request.path);
+      if (!relative) return FailureAnswer(request.op);
+      return kind == OpKind::kPath ? AnswerPathRequest(caller, request, *relative)
+                                   : AnswerNameRequest(caller, request, *relative);
+    }
+    case OpKind::kSearch:
+      return AnswerSearch(caller, request);
+    case OpKind::kMachine:
+      return AnswerMachineRequest(caller, request);
+  }
+  return FailureAnswer(request.op);
+}
+
+FieldWriter FileServer::AnswerServiceRequest(const Request& r) const {
   FieldWriter out;
-  switch (request.op) {
+  switch (r.op) {
     case Op::kProductInformation:
       out.U8(0).U8(kProductCode).Text(kProductText);
       return out;
@@ -199,7 +226,7 @@ FieldWriter FileServer::Answer(CallerSession& caller, std::span<const uint8_t> r
     case Op::kFsRequest:
       return Byte(0);
     default:
-      return IsDatabaseOp(request.op) ? AnswerDatabaseRequest(caller, request) : AnswerFileRequest(caller, request);
+      return FailureAnswer(r.op);
   }
 }
 
@@ -207,20 +234,6 @@ FieldWriter FileServer::AnswerFileRequest(CallerSession& caller, const Request& 
   FieldWriter out;
   FileTable& files = caller.files_;
   switch (r.op) {
-    case Op::kCloseFind:
-      return Result16(caller.searches_.Close(r.findHandle) ? 0 : -1);
-    case Op::kFirst:
-    case Op::kNext:
-      return AnswerSearch(caller, r);
-    case Op::kGetOsDate: {
-      DateFields date;
-      if (GetClock(&date) != 0) return Result16(-1);
-      out.I16(0);
-      WriteDate(out, date);
-      return out;
-    }
-    case Op::kSetOsDate:
-      return Result16(options_.allowClockSetting ? SetClock(r.date) : -1);
     case Op::kSetEof:
       return Result16(files.SetEnd(r.handle));
     case Op::kClose:
@@ -244,6 +257,23 @@ FieldWriter FileServer::AnswerFileRequest(CallerSession& caller, const Request& 
     case Op::kLseek:
       out.I32(files.Seek(r.handle, r.seekOffset, r.origin));
       return out;
+    default:
+      return FailureAnswer(r.op);
+  }
+}
+
+FieldWriter FileServer::AnswerMachineRequest(const CallerSession& caller, const Request& r) {
+  FieldWriter out;
+  switch (r.op) {
+    case Op::kGetOsDate: {
+      DateFields date;
+      if (GetClock(&date) != 0) return Result16(-1);
+      out.I16(0);
+      WriteDate(out, date);
+      return out;
+    }
+    case Op::kSetOsDate:
+      return Result16(options_.allowClockSetting ? SetClock(r.date) : -1);
     case Op::kGetDir:
       if (!IsOurDrive(r.drive) || caller.current_.size() > kDirectoryTextLimit) return FailureAnswer(r.op);
       out.I16(0).Text(caller.current_);
@@ -261,31 +291,29 @@ FieldWriter FileServer::AnswerFileRequest(CallerSession& caller, const Request& 
     case Op::kSetDisk:
       return Result16(r.drive == kOnlyDrive ? 0 : -1);
     default:
-      return AnswerPathRequest(caller, r);
+      return FailureAnswer(r.op);
   }
 }
 
-FieldWriter FileServer::AnswerPathRequest(CallerSession& caller, const Request& r) {
-  const std::optional<std::string> relative = NormalizeRequestPath(caller.current_, r.path);
-  if (!relative) return Result16(-1);
+FieldWriter FileServer::AnswerPathRequest(CallerSession& caller, const Request& r, const std::string& relative) {
   switch (r.op) {
     case Op::kChangeDir:
-      if (!folder_.OpenBeneath(*relative, O_PATH | O_DIRECTORY).valid()) return Result16(-1);
-      caller.current_ = *relative;
+      if (!folder_.OpenBeneath(relative, O_PATH | O_DIRECTORY).valid()) return Result16(-1);
+      caller.current_ = relative;
       return Result16(0);
     case Op::kGetAttrib: {
       uint32_t attributes = 0;
-      const UniqueFd entry = folder_.OpenBeneath(*relative, O_PATH);
-      if (GetAttributesOf(entry.get(), LastComponentOf(*relative), &attributes) != 0) return Result16(-1);
+      const UniqueFd entry = folder_.OpenBeneath(relative, O_PATH);
+      if (GetAttributesOf(entry.get(), LastComponentOf(relative), &attributes) != 0) return Result16(-1);
       FieldWriter out;
       out.I16(0).U32(attributes);
       return out;
     }
     case Op::kSetAttrib:
-      return Result16(SetAttributesOf(folder_.OpenBeneath(*relative, O_PATH).get(), r.attributes));
+      return Result16(SetAttributesOf(folder_.OpenBeneath(relative, O_PATH).get(), r.attributes));
     case Op::kGetDate: {
       DateFields date;
-      if (GetFileDateOf(folder_.OpenBeneath(*relative, O_WRONLY | O_NONBLOCK | O_NOCTTY).release(), &date) != 0) {
+      if (GetFileDateOf(folder_.OpenBeneath(relative, O_WRONLY | O_NONBLOCK | O_NOCTTY).release(), &date) != 0) {
         return Result16(-1);
       }
       FieldWriter out;
@@ -295,12 +323,12 @@ FieldWriter FileServer::AnswerPathRequest(CallerSession& caller, const Request& 
     }
     case Op::kSetDate:
       if (!IsValidDate(r.date)) return Result16(-1);
-      return Result16(SetFileDateOf(folder_.OpenBeneath(*relative, O_WRONLY | O_NONBLOCK | O_NOCTTY).release(), r.date));
+      return Result16(SetFileDateOf(folder_.OpenBeneath(relative, O_WRONLY | O_NONBLOCK | O_NOCTTY).release(), r.date));
     case Op::kOpen:
     case Op::kCreat:
-      return AnswerOpen(caller, r, *relative);
+      return AnswerOpen(caller, r, relative);
     default:
-      return AnswerNameRequest(caller, r, *relative);
+      return FailureAnswer(r.op);
   }
 }
 
@@ -347,6 +375,7 @@ bool FileServer::EntryStatusBeneath(const std::string& folder, int folderFd, con
 }
 
 FieldWriter FileServer::AnswerSearch(CallerSession& caller, const Request& r) {
+  if (r.op == Op::kCloseFind) return Result16(caller.searches_.Close(r.findHandle) ? 0 : -1);
   FoundEntry entry;
   FieldWriter out;
   SearchResult result = SearchResult::kUnknownHandle;
@@ -378,8 +407,7 @@ FieldWriter FileServer::AnswerSearch(CallerSession& caller, const Request& r) {
   }
 }
 
-FieldWriter FileServer::AnswerDatabaseRequest(CallerSession& caller, const Request& r) {
-  FieldWriter out;
+FieldWriter FileServer::AnswerEngineRequest(CallerSession& caller, const Request& r) {
   switch (r.op) {
     case Op::kOkvAbortSession:
       return Byte(OKVAbortSession());
@@ -394,15 +422,14 @@ FieldWriter FileServer::AnswerDatabaseRequest(CallerSession& caller, const Reque
       const std::optional<std::string> relative = NormalizeRequestPath(caller.current_, r.path);
       return Result16(relative && folder_.OpenBeneath(*relative, O_PATH).valid() ? 1 : 0);
     }
-    case Op::kOkvCreateFile:
-    case Op::kOkvCreateKey:
-    case Op::kOkvDeleteFile:
-    case Op::kOkvFinalizeCreate:
-      return AnswerDatabaseByName(caller, r);
     default:
-      break;
+      return FailureAnswer(r.op);
   }
-  // Calls on a handle this caller opened, whose file still stands at its name.
+}
+
+// Calls on a handle this caller opened, whose file still stands at its name.
+FieldWriter FileServer::AnswerDatabaseByHandle(CallerSession& caller, const Request& r) {
+  FieldWriter out;
   const auto found = caller.databases_.find(r.handle);
   if (found == caller.databases_.end()) return Byte(kRefused);
   Database& database = found->second;
@@ -499,7 +526,7 @@ FieldWriter FileServer::AnswerDatabaseByName(CallerSession& caller, const Reques
       return Byte(OKVCreateFile(name, r.openFlags, r.recordSize, r.encrypted, r.recordKey.data(), text.c_str(),
                                 r.fileId));
     }
-    default: {
+    case Op::kOkvCreateKey: {
       uint16_t keyNumber = 0;
       const uint8_t result = OKVCreateKey(name, r.keyType, r.keyOffset, r.keyLength, &keyNumber);
       if (result != OKV_SUCCESS) return Byte(result);
@@ -507,6 +534,8 @@ FieldWriter FileServer::AnswerDatabaseByName(CallerSession& caller, const Reques
       out.U8(0).U16(keyNumber);
       return out;
     }
+    default:
+      return FailureAnswer(r.op);
   }
 }
 

@@ -4,10 +4,11 @@
 //
 // Every request, of any length and content, gets an answer of at most 255
 // bytes in its operation's layout: the operation's result, or its failure
-// result (-1 for the file operations, 1, the engine's parameter error, for the
-// database operations) when the request is malformed, names a path outside the
-// served folder, or names a handle its caller did not open. Unknown codes and
-// empty requests are answered with the single byte 1.
+// answer (its row in operations.h: -1 for the file operations, 1, the engine's
+// parameter error, for the database operations) when the request is
+// malformed, names a path outside the served folder, or names a handle its
+// caller did not open. Unknown codes and empty requests are answered with the
+// single byte 1. Each request goes to the handler of its operation's kind.
 //
 // A caller's session holds what the caller opened: its files, searches and
 // engine handles, its current folder, and per engine handle the pieces of a
@@ -108,13 +109,19 @@ class FileServer {
  private:
   using Database = CallerSession::Database;
 
-  FieldWriter AnswerFileRequest(CallerSession& caller, const Request& request);
-  FieldWriter AnswerDatabaseRequest(CallerSession& caller, const Request& request);
-  FieldWriter AnswerPathRequest(CallerSession& caller, const Request& request);
-  FieldWriter AnswerNameRequest(const CallerSession& caller, const Request& request, const std::string& relative);
-  FieldWriter AnswerOpen(CallerSession& caller, const Request& request, const std::string& relative);
-  FieldWriter AnswerSearch(CallerSession& caller, const Request& request);
+  // One handler per kind of operation (operations.h), each a switch over its operations.
+  FieldWriter AnswerServiceRequest(const Request& request) const;
+  FieldWriter AnswerEngineRequest(CallerSession& caller, const Request& request);
   FieldWriter AnswerDatabaseByName(CallerSession& caller, const Request& request);
+  FieldWriter AnswerDatabaseByHandle(CallerSession& caller, const Request& request);
+  FieldWriter AnswerFileRequest(CallerSession& caller, const Request& request);
+  // `relative`: the request's path beneath the served folder.
+  FieldWriter AnswerPathRequest(CallerSession& caller, const Request& request, const std::string& relative);
+  FieldWriter AnswerNameRequest(const CallerSession& caller, const Request& request, const std::string& relative);
+  FieldWriter AnswerSearch(CallerSession& caller, const Request& request);
+  FieldWriter AnswerMachineRequest(const CallerSession& caller, const Request& request);
+
+  FieldWriter AnswerOpen(CallerSession& caller, const Request& request, const std::string& relative);
   FieldWriter AnswerOpenDatabase(CallerSession& caller, const Request& request);
   FieldWriter AnswerRecordPiece(const Request& request, Database& database);
   FieldWriter AnswerKeyPiece(const Request& request, Database& database);

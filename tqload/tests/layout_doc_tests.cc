@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -18,34 +17,14 @@
 #include "tqload/dispatch_layouts.h"
 #include "tqload/run_context.h"
 #include "tqload/setup_layouts.h"
+#include "tools/doctables/doc_tables.h"
 
 namespace trk::tqload {
 namespace {
 
-std::vector<std::string> ReadLines(const char* path) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string Trim(std::string_view text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
-}
-
-// The cells of a table row "| a | b | c |"; empty for a line that is no row.
-std::vector<std::string> Cells(const std::string& line) {
-  if (line.size() < 2 || line.front() != '|') return {};
-  std::vector<std::string> cells;
-  size_t start = 1;
-  for (size_t bar; (bar = line.find('|', start)) != std::string::npos; start = bar + 1) {
-    cells.push_back(Trim(std::string_view(line).substr(start, bar - start)));
-  }
-  return cells;
-}
+using doctables::Cells;
+using doctables::ReadLines;
+using doctables::Trim;
 
 std::optional<uint32_t> Number(std::string_view text) {
   if (text.empty() || text.size() > 6) return std::nullopt;

@@ -2,8 +2,9 @@
 //
 // The input as one request: any bytes decode without reading beyond them,
 // every text of a decoded request lies inside the request and holds no
-// terminator, and the lexical path check never lets a ".." or an absolute path
-// through.
+// terminator, the lexical path check never lets a ".." or an absolute path
+// through, and encoding the decoded request gives back the bytes it was
+// decoded from.
 //
 // The input as a sequence of requests from several callers (each a caller
 // byte, a length byte and that many request bytes) answered by a FileServer
@@ -68,6 +69,14 @@ void CheckDecoding(std::span<const uint8_t> bytes) {
   if (!Within(bytes, request.data.data(), request.data.size()) ||
       !Within(bytes, request.recordKey.data(), request.recordKey.size()) ||
       !Within(bytes, request.fileNameText.data(), request.fileNameText.size())) {
+    std::abort();
+  }
+  // The client's encoder writes back exactly the bytes the decoder took.
+  // Only a request longer than a frame may not fit again.
+  const trk::tqpfs::FieldWriter again = trk::tqpfs::EncodeRequest(request);
+  if (again.overflowed()) {
+    if (bytes.size() <= trk::tqpfs::kFrameDataSize) std::abort();
+  } else if (again.size() > bytes.size() || !std::ranges::equal(again.bytes(), bytes.first(again.size()))) {
     std::abort();
   }
 }

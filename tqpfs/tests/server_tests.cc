@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "okv/okv.h"
+#include "tqpfs/operations.h"
 #include "tqpfs/server.h"
 
 namespace trk::tqpfs {
@@ -101,6 +102,27 @@ TEST_F(FileServerTest, EveryRequestOfAnyLengthIsAnswered) {
   EXPECT_EQ(Ask(Bytes{248, 1}), (Bytes{0xFF, 0xFF, 0xFF, 0xFF})) << "lseek answers a 32-bit position";
   EXPECT_EQ(Ask(Bytes{27}), Bytes{kRefused}) << "file information without a handle";
   EXPECT_EQ(Ask(Bytes{26, 'x'}), (Bytes{0, 0})) << "file exists: no";
+}
+
+// The failure answers as the file formats give them: i16 -1, i32 -1 for lseek
+// and tell, the result 1 for the service's and the database operations, "no"
+// for file exists, and -1 with an empty text for the current folder.
+Bytes DocumentedFailure(uint8_t code) {
+  if (code == 26) return {0, 0};
+  if (code <= 50) return {kRefused};
+  if (code == 248 || code == 249) return {0xFF, 0xFF, 0xFF, 0xFF};
+  if (code == 238) return {0xFF, 0xFF, 0};
+  return kFailed16;
+}
+
+TEST_F(FileServerTest, AMalformedRequestGetsItsOperationsFailure) {
+  for (const Operation& operation : Operations()) {
+    if (operation.request.empty()) continue;
+    const auto code = static_cast<uint8_t>(operation.op);
+    Request decoded;
+    ASSERT_EQ(DecodeRequest(Bytes{code}, decoded), DecodeStatus::kMalformed) << operation.name;
+    EXPECT_EQ(Ask(Bytes{code}), DocumentedFailure(code)) << operation.name;
+  }
 }
 
 TEST_F(FileServerTest, PathsThatLeaveTheFolderAreRefused) {
