@@ -41,7 +41,9 @@ class SourceFeeder {
   SourceFeeder(DispatchTextReader& reader, const RunContext& run) : reader_(reader), run_(run) {}
 
   // Reads the file up to the length it has now, then ends the last line.
-  void Run(std::FILE* file) {
+  // False when reading failed (an I/O error, or the source is a folder): the
+  // lines read so far are converted, the line cut by the failure is not.
+  bool Run(std::FILE* file) {
     struct stat info {};
     const uint64_t length = fstat(fileno(file), &info) == 0 && info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
     const ProgressSteps steps(length);
@@ -51,7 +53,10 @@ class SourceFeeder {
     while (consumed < length) {
       const size_t wanted = static_cast<size_t>(std::min<uint64_t>(sizeof buffer, length - consumed));
       const size_t got = std::fread(buffer, 1, wanted, file);
-      if (got == 0) break;
+      if (got == 0) {
+        if (std::ferror(file)) return false;
+        break;  // the file became shorter while it was read
+      }
       size_t offset = 0;
       while (offset < got) {
         const uint64_t toStep = steps.step - consumed % steps.step;
@@ -65,6 +70,7 @@ class SourceFeeder {
       }
     }
     reader_.Finish();
+    return true;
   }
 
  private:
@@ -111,7 +117,11 @@ uint8_t RunConversion(const TQLoadOptions& options, TQLoadMessageFn sink, TQLoad
     if (conversion.LoadConfig()) {
       if (conversion.PrepareFiles()) {
         DispatchTextReader reader(conversion, variant == Variant::Office);
-        SourceFeeder(reader, run).Run(file.get());
+        if (!SourceFeeder(reader, run).Run(file.get())) {
+          // Never a partial set of dispatch files that looks complete.
+          run.SetErrorFlag();
+          run.Log(Msg::SourceReadFailed);
+        }
       }
       conversion.AfterLastLine();
     }

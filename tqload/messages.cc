@@ -18,6 +18,7 @@ constexpr Entry kConsoleEntries[] = {
     {Msg::SourceFromCommandLine, "Source file was passed via the command line."},
     {Msg::SourceFile, "Source file: %s"},
     {Msg::SourceOpenFailed, "Could not open source file. File conversion aborted."},
+    {Msg::SourceReadFailed, "Could not read source file. File conversion aborted."},
     {Msg::ConfigOpenFailed, "Could not open %s file. rc = %u"},
     {Msg::ConfigReadFailed, "Could not read %s file. rc = %u"},
     {Msg::ConversionAborted, "File conversion aborted."},
@@ -248,6 +249,7 @@ constexpr Entry kConsoleEntries[] = {
 constexpr Entry kOfficeOverrides[] = {
     {Msg::SourceFromCommandLine, nullptr},  // the office lists the file it chose itself
     {Msg::SourceOpenFailed, "The source file could not be opened. TQLoad file conversion has been aborted."},
+    {Msg::SourceReadFailed, "The source file could not be read. TQLoad file conversion has been aborted."},
     {Msg::TaxConfigOpenFailed, "Could not open the tax configuration file. rc=%u"},
     {Msg::TaxConfigReadFailed, "Could not read the tax configuration record. rc=%u"},
     {Msg::SafeWritesOffFailed, "Could not turn off safe-writes for %s. rc=%u"},

@@ -17,7 +17,7 @@ enum class Variant : uint8_t { Console = TQLOAD_VARIANT_CONSOLE, Office = TQLOAD
 
 enum class Msg : uint16_t {
   // Driver
-  SourceFromCommandLine, SourceFile, SourceOpenFailed, ConfigOpenFailed, ConfigReadFailed, ConversionAborted,
+  SourceFromCommandLine, SourceFile, SourceOpenFailed, SourceReadFailed, ConfigOpenFailed, ConfigReadFailed, ConversionAborted,
   ConfigCreateFailed, ConfigCreated, ConfigCloseFailed, OfficeConfigCloseFailed, DeleteOldFailed,
   TaxConfigOpenFailed, TaxConfigReadFailed, SafeWritesOffFailed, OpenFailed, OpenFailedAborted,
   GeneralLedgerOpenFailed, GeneralLedgerSafeWritesOffFailed, GeneralLedgerAborted,

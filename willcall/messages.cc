@@ -22,6 +22,7 @@ constexpr std::array<Entry, static_cast<size_t>(Msg::Count)> kMessages = {{
     {Msg::DataDepotPathWriteFailed, "Cannot write DataDepot path to registry"},
     {Msg::SourceFile, "Source text file: %s"},
     {Msg::SourceOpenFailed, "Could not open %s. File conversion aborted"},
+    {Msg::SourceReadFailed, "Could not read %s. File conversion aborted"},
     {Msg::NoRecordType, "Line %u does not have a record type."},
     {Msg::BadRecordType, "Line %u has a problem with the record type %s."},
     {Msg::FieldFailed, "Field contents: %s, line %u, field %d, rc = %u."},

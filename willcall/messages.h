@@ -25,7 +25,7 @@ enum class Msg : uint8_t {
   PathAccessFailed, DataDepotPathReadFailed, SourcePathReadFailed, NoCurrentFolder,
   SourcePathWriteFailed, DataDepotPathWriteFailed,
   // The text conversion
-  SourceFile, SourceOpenFailed, NoRecordType, BadRecordType, FieldFailed, LineTooShort,
+  SourceFile, SourceOpenFailed, SourceReadFailed, NoRecordType, BadRecordType, FieldFailed, LineTooShort,
   // The field handler
   AccessNumberEmpty, AccessNumberBad, ProductBad, NameBad, DeliverToBad, MailTo1Bad, MailTo2Bad, CityBad,
   ProvinceStateBad, ZipCodeBad, CellPhoneBad, HomePhoneBad, WorkPhoneBad, TankCapacityBad, TankLocationBad,

@@ -83,6 +83,13 @@ uint32_t ConvertTextFile(const std::string& path, Reporter& reporter, Clock& clo
       }
     }
   }
+  if (std::ferror(file.get())) {
+    // The lines read so far are written; the line the failure cut is not, and
+    // the run is not reported as complete.
+    progress.HideProgress();
+    reporter.Failure(Msg::SourceReadFailed, {path});
+    return conversion.recordsWritten();
+  }
   conversion.Finish();
   progress.HideProgress();
   return conversion.recordsWritten();

@@ -45,6 +45,34 @@ TEST_F(DriverTest, WithoutSourceReportsTheExpectedPathAndFails) {
   EXPECT_FALSE(fs::exists(folder + "Config.zdb"));
 }
 
+// A source that opens but cannot be read (a folder here; an I/O error on a
+// failing USB stick takes the same path) fails the run: the dispatch files
+// were rebuilt from nothing, so a run that said it worked would send the
+// trucks an empty or partial day.
+TEST_F(DriverTest, SourceThatCannotBeReadFailsTheRun) {
+  const std::string source = temp.PathOf("a-folder");
+  fs::create_directory(source);
+  const struct {
+    uint8_t variant;
+    const char* message;
+  } kCases[] = {
+      {TQLOAD_VARIANT_CONSOLE, "Could not read source file. File conversion aborted."},
+      {TQLOAD_VARIANT_OFFICE, "The source file could not be read. TQLoad file conversion has been aborted."},
+  };
+  for (const auto& c : kCases) {
+    TQLoadOptions options{};
+    options.databaseFolder = folder.c_str();
+    options.sourceFile = source.c_str();
+    options.variant = c.variant;
+    messages.clear();
+    EXPECT_EQ(TQLoadRun(&options, [](void* m, const char* t) { static_cast<std::vector<std::string>*>(m)->push_back(t); },
+                        nullptr, &messages),
+              TQLOAD_FAILED)
+        << AllMessages();
+    EXPECT_TRUE(Logged(c.message)) << AllMessages();
+  }
+}
+
 TEST_F(DriverTest, OfficeConfigurationNamesTheSourceUnlessUnreadable) {
   std::ofstream(temp.PathOf("elsewhere.txt")) << Line(StandardFields());
   schema::OfficeConfigRecord office = schema::DefaultOfficeConfigRecord();

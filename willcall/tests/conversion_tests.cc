@@ -182,6 +182,18 @@ TEST_F(ConversionTest, MissingSourceFileIsAFailure) {
   EXPECT_TRUE(screen.progress.empty());
 }
 
+// A source that opens but fails to read (here /proc/self/mem, whose first
+// page reads as an I/O error, as a failing USB stick would) is a failure, not
+// a complete run.
+TEST_F(ConversionTest, SourceThatFailsToReadIsAFailure) {
+  reporter.SetAutomaticMode(true);
+  const std::string source = "/proc/self/mem";
+  ConvertTextFile(source, reporter, clock, screen, [](const WillCallRecord&) { return uint8_t{0}; });
+  EXPECT_EQ(screen.log, (std::vector<std::string>{"Source text file: " + source,
+                                                  "Could not read " + source + ". File conversion aborted"}));
+  EXPECT_FALSE(reporter.automaticMode());
+}
+
 TEST_F(ConversionTest, ProgressFollowsTheFile) {
   const std::string text = WillCallLine({{2, "A1"}});
   WriteSource(text);
